@@ -1,0 +1,170 @@
+// COM and OLE Automation: apartments, class lookup, IUnknown, BSTR, VARIANT, SAFEARRAY.
+#pragma once
+
+#include "qdplatform/types.h"
+
+using BSTR = OLECHAR*;
+using VARTYPE = std::uint16_t;
+using VARIANT_BOOL = std::int16_t;
+using DISPID = LONG;
+using SCODE = LONG;
+#define VARIANT_TRUE (static_cast<VARIANT_BOOL>(-1))
+#define VARIANT_FALSE (static_cast<VARIANT_BOOL>(0))
+
+enum VARENUM : VARTYPE {
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_R4 = 4,
+    VT_R8 = 5,
+    VT_BSTR = 8,
+    VT_DISPATCH = 9,
+    VT_ERROR = 10,
+    VT_BOOL = 11,
+    VT_VARIANT = 12,
+    VT_UNKNOWN = 13,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
+    VT_INT = 22,
+    VT_UINT = 23,
+    VT_ARRAY = 0x2000,
+    VT_BYREF = 0x4000,
+};
+
+// Class contexts and apartment kinds.
+#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_HANDLER 0x2
+#define CLSCTX_LOCAL_SERVER 0x4
+#define CLSCTX_REMOTE_SERVER 0x10
+#define CLSCTX_ALL 0x17
+#define COINIT_MULTITHREADED 0x0
+#define COINIT_APARTMENTTHREADED 0x2
+
+struct IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+
+struct ITypeInfo;
+struct DISPPARAMS;
+struct EXCEPINFO;
+
+// Late binding is not offered: the four IDispatch members answer E_NOTIMPL.
+struct IDispatch : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                                    DISPID* ids) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                             struct tagVARIANT* result, EXCEPINFO* excep, UINT* argErr) = 0;
+
+protected:
+    ~IDispatch() = default;
+};
+
+struct SAFEARRAYBOUND {
+    ULONG cElements;
+    LONG lLbound;
+};
+static_assert(sizeof(SAFEARRAYBOUND) == 8);
+
+struct SAFEARRAY {
+    USHORT cDims;
+    USHORT fFeatures;
+    ULONG cbElements;
+    ULONG cLocks;
+    PVOID pvData;
+    SAFEARRAYBOUND rgsabound[1];
+};
+static_assert(sizeof(SAFEARRAY) == 32);
+static_assert(offsetof(SAFEARRAY, pvData) == 16);
+
+typedef struct tagVARIANT {
+    VARTYPE vt;
+    WORD wReserved1;
+    WORD wReserved2;
+    WORD wReserved3;
+    union {
+        LONGLONG llVal;
+        ULONGLONG ullVal;
+        LONG lVal;
+        ULONG ulVal;
+        INT intVal;
+        UINT uintVal;
+        BYTE bVal;
+        CHAR cVal;
+        SHORT iVal;
+        USHORT uiVal;
+        FLOAT fltVal;
+        DOUBLE dblVal;
+        VARIANT_BOOL boolVal;
+        SCODE scode;
+        BSTR bstrVal;
+        IUnknown* punkVal;
+        IDispatch* pdispVal;
+        SAFEARRAY* parray;
+        void* byref;
+    };
+} VARIANT;
+static_assert(sizeof(VARIANT) == 16);
+static_assert(offsetof(VARIANT, lVal) == 8);
+using VARIANTARG = VARIANT;
+
+// Interface identifiers.
+extern "C" const IID IID_NULL;
+extern "C" const IID IID_IUnknown;
+extern "C" const IID IID_IDispatch;
+extern "C" const IID IID_IClassFactory;
+
+struct IClassFactory : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) = 0;
+    virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) = 0;
+
+protected:
+    ~IClassFactory() = default;
+};
+
+// Apartments and objects.
+QD_API HRESULT CoInitialize(LPVOID reserved);
+QD_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
+QD_API void CoUninitialize();
+QD_API HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
+QD_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID riid, LPVOID* ppv);
+QD_API HRESULT OleRun(IUnknown* unknown);
+
+// BSTR: a 32-bit byte length before the units, a NUL unit after them. A null BSTR is the empty string.
+QD_API BSTR SysAllocString(const OLECHAR* s);
+QD_API BSTR SysAllocStringLen(const OLECHAR* s, UINT units);
+QD_API BSTR SysAllocStringByteLen(LPCSTR s, UINT bytes);
+QD_API void SysFreeString(BSTR s);
+QD_API UINT SysStringLen(BSTR s);
+QD_API UINT SysStringByteLen(BSTR s);
+
+// VARIANT
+QD_API void VariantInit(VARIANTARG* v);
+QD_API HRESULT VariantClear(VARIANTARG* v);
+QD_API HRESULT VariantCopy(VARIANTARG* dst, const VARIANTARG* src);
+QD_API HRESULT VariantChangeType(VARIANTARG* dst, const VARIANTARG* src, USHORT flags, VARTYPE vt);
+
+// SAFEARRAY (one-dimensional arrays of bytes are what the system uses).
+QD_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
+QD_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
+QD_API HRESULT SafeArrayDestroy(SAFEARRAY* array);
+QD_API HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
+QD_API HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
+QD_API HRESULT SafeArrayLock(SAFEARRAY* array);
+QD_API HRESULT SafeArrayUnlock(SAFEARRAY* array);
+QD_API HRESULT SafeArrayRedim(SAFEARRAY* array, SAFEARRAYBOUND* bound);
+QD_API UINT SafeArrayGetDim(SAFEARRAY* array);
+QD_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* lower);
+QD_API HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* upper);
+QD_API HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);

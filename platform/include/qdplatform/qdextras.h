@@ -1,0 +1,60 @@
+// What this platform offers beyond the Windows services: module registration, the share table for
+// network paths, failure injection and counters for tests. All names carry the qd prefix.
+#pragma once
+
+#include "qdplatform/types.h"
+
+// ---- failure injection --------------------------------------------------------------------------
+// qdFailAfter(point, n): the n-th call from now (1 = the next one) at that point fails, once.
+// qdFailAlways(point, on): every call at that point fails while on. qdFailReset(): all off.
+enum QdFailPoint : int {
+    QD_FAIL_GLOBAL_ALLOC,
+    QD_FAIL_GLOBAL_LOCK,
+    QD_FAIL_GLOBAL_REALLOC,
+    QD_FAIL_READ_FILE_SHORT,
+    QD_FAIL_CLSID_FROM_PROGID,
+    QD_FAIL_CO_CREATE_INSTANCE,
+    QD_FAIL_LOAD_LIBRARY,
+    QD_FAIL_INTERNET_READ,
+    QD_FAIL_MODULE_ALLOC,   // the n-th operator new of a module that asks (see qdModuleAllocShouldFail)
+    QD_FAIL_HEAP_ALLOC,     // the n-th plain-heap buffer a module takes through qdHeapAlloc
+    QD_FAIL_DOM_CREATE,     // the DOM's node factories (createElement, createTextNode, ...)
+    QD_FAIL_SAFEARRAY_CREATE,
+    QD_FAIL_POINT_COUNT
+};
+QD_API void qdFailAfter(QdFailPoint point, int n);
+QD_API void qdFailAlways(QdFailPoint point, BOOL on);
+QD_API void qdFailReset();
+// Consumes one call at the point: true when this call is to fail.
+QD_API BOOL qdShouldFail(QdFailPoint point);
+
+// ---- counters -----------------------------------------------------------------------------------
+enum QdCounter : int {
+    QD_COUNT_DOM_SIBLING_STEPS,   // steps along a sibling chain inside node lists
+    QD_COUNT_DOM_NODES_WRAPPED,   // COM objects made for DOM nodes
+    QD_COUNT_SEND_MESSAGE,        // SendMessageA calls that reached a window procedure
+    QD_COUNT_INTERNET_OPEN_URL,   // InternetOpenUrlW calls that reached the network layer
+    QD_COUNT_COUNTER_COUNT
+};
+QD_API LONGLONG qdCounterGet(QdCounter counter);
+QD_API void qdCounterReset(QdCounter counter);
+QD_API void qdCounterAdd(QdCounter counter, LONGLONG n);
+
+// ---- plain heap ---------------------------------------------------------------------------------
+// malloc and free with the QD_FAIL_HEAP_ALLOC injection point in front.
+QD_API void* qdHeapAlloc(SIZE_T bytes);
+QD_API void qdHeapFree(void* p);
+
+// ---- kernel extras ------------------------------------------------------------------------------
+
+// ---- module extras ------------------------------------------------------------------------------
+
+// ---- runtime extras -----------------------------------------------------------------------------
+
+// ---- user extras --------------------------------------------------------------------------------
+
+// ---- COM extras ---------------------------------------------------------------------------------
+
+// ---- DOM extras ---------------------------------------------------------------------------------
+
+// ---- internet extras ----------------------------------------------------------------------------
