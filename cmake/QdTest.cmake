@@ -15,11 +15,15 @@ function(qd_add_gtest name)
       list(APPEND labels faults)
     endif()
   endforeach()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "ASAN_OPTIONS=allow_user_segv_handler=1:detect_leaks=1;QD_SOURCE_DIR=${PROJECT_SOURCE_DIR};QD_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # Tests find their fixtures and the built modules through these two folders.
+  target_compile_definitions(${name} PRIVATE QD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(labels)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                         PROPERTIES LABELS "${labels}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
 endfunction()
 
 # Every tests/<dir>/test_*.cpp becomes an executable of its own linking the given libraries.
