@@ -3,6 +3,7 @@
 
 #include "qdplatform/types.h"
 #include "qdplatform/kernel.h"
+#include "qdplatform/wctype.h"
 #include "qdplatform/module.h"
 #include "qdplatform/runtime.h"
 #include "qdplatform/user.h"
