@@ -168,3 +168,20 @@ QD_API UINT SafeArrayGetDim(SAFEARRAY* array);
 QD_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* lower);
 QD_API HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* upper);
 QD_API HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
+
+// The interface identifier of an interface type, as the compiler's COM support gives it: every
+// interface header adds QD_INTERFACE_ID(Interface, IID_Interface) after declaring both.
+template <class T>
+struct QdInterfaceId;
+#define QD_INTERFACE_ID(T, iid)                       \
+    template <>                                       \
+    struct QdInterfaceId<T> {                         \
+        static const IID& get() { return iid; }       \
+    };
+template <class T>
+inline const IID& qd_uuidof() {
+    return QdInterfaceId<T>::get();
+}
+QD_INTERFACE_ID(IUnknown, IID_IUnknown)
+QD_INTERFACE_ID(IDispatch, IID_IDispatch)
+QD_INTERFACE_ID(IClassFactory, IID_IClassFactory)
