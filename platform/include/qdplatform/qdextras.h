@@ -46,6 +46,11 @@ QD_API void* qdHeapAlloc(SIZE_T bytes);
 QD_API void qdHeapFree(void* p);
 
 // ---- kernel extras ------------------------------------------------------------------------------
+// The share table through which network paths are found: qdShareAdd(u"\\\\server\\share", "/srv/x")
+// makes \\server\share\rest name /srv/x/rest (a relative folder is taken from the current
+// directory). FALSE when serverShare is not of that form or an argument is missing. Names keep their case.
+QD_API BOOL qdShareAdd(LPCWSTR serverShare, const char* linuxFolder);
+QD_API void qdShareClear();
 
 // ---- module extras ------------------------------------------------------------------------------
 
