@@ -46,8 +46,26 @@ QD_API void* qdHeapAlloc(SIZE_T bytes);
 QD_API void qdHeapFree(void* p);
 
 // ---- kernel extras ------------------------------------------------------------------------------
+// The share table through which network paths are found: qdShareAdd(u"\\\\server\\share", "/srv/x")
+// makes \\server\share\rest name /srv/x/rest (a relative folder is taken from the current
+// directory). FALSE when serverShare is not of that form or an argument is missing. Names keep their case.
+QD_API BOOL qdShareAdd(LPCWSTR serverShare, const char* linuxFolder);
+QD_API void qdShareClear();
 
 // ---- module extras ------------------------------------------------------------------------------
+// A module's ordinal table entry; ordinal 0 ends a table.
+struct QdOrdinalEntry {
+    WORD ordinal;
+    FARPROC proc;
+};
+// Made by QD_MODULE (module.h) at the module's static initialisation: `registration` is an object
+// inside the module (its load base becomes the HMODULE), the table is copied. The entry function is
+// called by LoadLibraryA and FreeLibrary. Unregistered by the same object when the module unloads.
+QD_API void qdRegisterModule(const void* registration, BOOL(WINAPI* dllMain)(HINSTANCE, DWORD, LPVOID),
+                             const QdOrdinalEntry* ordinals, SIZE_T count);
+QD_API void qdUnregisterModule(const void* registration);
+// The references LoadLibraryA holds on a module (0 when it is not loaded through it).
+QD_API LONG qdModuleReferenceCount(HMODULE module);
 
 // ---- runtime extras -----------------------------------------------------------------------------
 

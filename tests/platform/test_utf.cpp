@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/utf.h"
+
+namespace {
+
+struct Utf8Case {
+    std::string utf8;
+    std::u16string utf16;
+    bool wellFormed;
+};
+
+TEST(Utf, Utf8ToUtf16) {
+    const Utf8Case cases[] = {
+        {"", u"", true},
+        {"abc", u"abc", true},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
+        {"\xef\xbb\xbfx", u"\ufeffx", true},  // byte-order mark kept
+        {"\xc3\xa9\xe2\x82\xac", u"\u00e9\u20ac", true},
+        {"\xf0\x9f\x98\x80", u"\xd83d\xde00", true},
+        {"\xf4\x8f\xbf\xbf", u"\xdbff\xdfff", true},
+        {"\x80", u"\ufffd", false},
+        {"a\xc3", u"a\ufffd", false},
+        {"\xc0\xaf", u"\ufffd\ufffd", false},                      // overlong
+        {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd", false},            // overlong
+        {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd", false},            // encoded surrogate
+        {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd", false},  // above U+10FFFF
+        {"\xe2\x82x", u"\ufffdx", false},                          // truncated: one U+FFFD
+        {"\xf0\x9f\x98", u"\ufffd", false},
+        {"\xff\xfe", u"\ufffd\ufffd", false},
+    };
+    for (const Utf8Case& c : cases) {
+        bool wellFormed = !c.wellFormed;
+        EXPECT_EQ(qd::utf8ToUtf16(c.utf8, wellFormed), c.utf16) << testing::PrintToString(c.utf8);
+        EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(c.utf8);
+    }
+}
+
+TEST(Utf, Utf16ToUtf8) {
+    EXPECT_EQ(qd::utf16ToUtf8(u"a\u00e9\u20ac"), "a\xc3\xa9\xe2\x82\xac");
+    EXPECT_EQ(qd::utf16ToUtf8(u"\xd83d\xde00"), "\xf0\x9f\x98\x80");
+    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(1, u'\xd83d')), "\xef\xbf\xbd");
+    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\xde00"
+                                             u"a",
+                                             2)),
+              "\xef\xbf\xbd"
+              "a");
+    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\xd83d\xd83d\xde00", 3)), "\xef\xbf\xbd\xf0\x9f\x98\x80");
+    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\0", 1)), std::string("\0", 1));
+}
+
+TEST(Utf, Cp1252BothWays) {
+    struct Case {
+        unsigned char byte;
+        char16_t unit;
+    };
+    const Case cases[] = {
+        {0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F}, {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160},
+        {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x92, 0x2019}, {0x99, 0x2122}, {0x9D, 0x009D},
+        {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
+    };
+    for (const Case& c : cases) {
+        std::string narrow(1, static_cast<char>(c.byte));
+        EXPECT_EQ(qd::cp1252ToUtf16(narrow), std::u16string(1, c.unit)) << int(c.byte);
+        EXPECT_EQ(qd::utf16ToCp1252(std::u16string(1, c.unit)), narrow) << int(c.byte);
+    }
+}
+
+TEST(Utf, Cp1252UnmappableBecomesQuestionMarkWithoutBestFit) {
+    EXPECT_EQ(qd::utf16ToCp1252(u"\u0100"), "?");         // no best fit to 'A'
+    EXPECT_EQ(qd::utf16ToCp1252(u"\u0080\u009F"), "??");  // C1 units that 0x80/0x9F do not hold
+    EXPECT_EQ(qd::utf16ToCp1252(u"a\xd83d\xde00z"), "a?z");
+    EXPECT_EQ(qd::utf16ToCp1252(std::u16string(1, u'\xdc00')), "?");
+    EXPECT_EQ(qd::utf16ToCp1252(u"\u6587\u20ac"), "?\x80");
+}
+
+}  // namespace
