@@ -36,8 +36,7 @@ QdCssFormatter::QdCssFormatter(FilterParams* params)
 
 QdCssFormatter::~QdCssFormatter() = default;
 
-void QdCssFormatter::generate(std::shared_ptr<FmtObject>& out, const BYTE* bytes, DWORD* count,
-                              bool /*fromBuffer*/) {
+std::shared_ptr<FmtObject> QdCssFormatter::generate(const BYTE* bytes, DWORD* count, bool /*fromBuffer*/) {
     IXMLDOMDocumentPtr doc = loadDocument(bytes, count);
     documentNode = dom::asNode(doc);
     processNode(documentNode);
@@ -56,7 +55,7 @@ void QdCssFormatter::generate(std::shared_ptr<FmtObject>& out, const BYTE* bytes
     if (pass == SecondPass) textBlock->inTable = false;
     pass = PassesDone;
     textBlock->finish(false);
-    out = fmtObject;
+    return fmtObject;
 }
 
 void QdCssFormatter::processStylesheetInstruction(IXMLDOMNode* /*node*/) {}

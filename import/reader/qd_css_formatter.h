@@ -27,7 +27,7 @@ public:
     explicit QdCssFormatter(FilterParams* params);
     ~QdCssFormatter() override;
 
-    void generate(std::shared_ptr<FmtObject>& out, const BYTE* bytes, DWORD* count, bool fromBuffer) override;
+    std::shared_ptr<FmtObject> generate(const BYTE* bytes, DWORD* count, bool fromBuffer) override;
 
     IXMLDOMDocumentPtr loadDocument(const BYTE* bytes, DWORD* count);
 

@@ -121,7 +121,7 @@ inline std::shared_ptr<FmtObject> importBytes(const std::string& xml, const std:
     for (const Rule& r : rules) addRule(reader, r);
     DWORD count = static_cast<DWORD>(xml.size());
     std::shared_ptr<FmtObject> doc;
-    reader.generate(doc, reinterpret_cast<const BYTE*>(xml.data()), &count, true);
+    doc = reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
     if (used) *used = count;
     return doc;
 }

@@ -54,7 +54,7 @@ TEST_F(LoadDocument, FromBufferFlagDoesNotMatter) {
         QdCssFormatter reader(&params);
         DWORD count = static_cast<DWORD>(kDoc.size());
         std::shared_ptr<FmtObject> doc;
-        reader.generate(doc, reinterpret_cast<const BYTE*>(kDoc.data()), &count, fromBuffer);
+        doc = reader.generate(reinterpret_cast<const BYTE*>(kDoc.data()), &count, fromBuffer);
         EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"text", "p"}}));
     }
 }
@@ -86,7 +86,7 @@ TEST_F(LoadDocument, HostDocumentWithChildrenIsImportedWithoutLoading) {
     const std::string other = "<doc><p>bytes</p></doc>";
     DWORD count = 7;
     std::shared_ptr<FmtObject> doc;
-    reader.generate(doc, reinterpret_cast<const BYTE*>(other.data()), &count, true);
+    doc = reader.generate(reinterpret_cast<const BYTE*>(other.data()), &count, true);
     EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"host text", "p"}}));
     EXPECT_EQ(count, 7u);
     // The host's document comes back changed: its text normalised.
@@ -101,7 +101,7 @@ TEST_F(LoadDocument, EmptyHostDocumentReceivesTheLoadedDocument) {
     const std::string xml = "<doc><p> a  b </p><e/></doc>";
     DWORD count = static_cast<DWORD>(xml.size());
     std::shared_ptr<FmtObject> doc;
-    reader.generate(doc, reinterpret_cast<const BYTE*>(xml.data()), &count, true);
+    doc = reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
     EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"a b", "p"}, {"", "e"}}));
     IXMLDOMNodePtr root = dom::documentElement(host);
     ASSERT_TRUE(root);
@@ -122,7 +122,7 @@ TEST_F(LoadDocument, HostObjectThatIsNotADocumentFails) {
     std::shared_ptr<FmtObject> doc;
     int result = 0;
     try {
-        reader.generate(doc, reinterpret_cast<const BYTE*>(""), &count, false);
+        doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
     } catch (ResultCodeException code) {
         result = code;
     }
@@ -140,7 +140,7 @@ TEST_F(LoadDocument, SecondPassImportsOnlyTheHostsNode) {
     EXPECT_EQ(reader.pass, FirstPass);
     DWORD count = 0;
     std::shared_ptr<FmtObject> doc;
-    reader.generate(doc, reinterpret_cast<const BYTE*>(""), &count, false);
+    doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
     EXPECT_EQ(reader.pass, PassesDone);
     EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"two", "q"}}));
     EXPECT_EQ(harness::styleNames(*doc), (std::vector<std::string>{"[Default]", "doc", "h", "p", "q"}));
@@ -162,7 +162,7 @@ TEST_F(LoadDocument, SecondPassNodeThatIsNotANodeLeavesTheFirstPassAlone) {
     harness::addRule(reader, {u"a", 6});
     DWORD count = 0;
     std::shared_ptr<FmtObject> doc;
-    reader.generate(doc, reinterpret_cast<const BYTE*>(""), &count, false);
+    doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
     ASSERT_EQ(doc->textBlocks().size(), 1u);
     EXPECT_EQ(doc->textBlocks()[0]->textLength(), 0u);
     EXPECT_EQ(doc->textBlocks()[0]->links().size(), 1u);

@@ -64,7 +64,7 @@ TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
     const std::string xml = "<doc><p>  two   words </p><e/></doc>";
     DWORD count = static_cast<DWORD>(xml.size());
     std::shared_ptr<FmtObject> doc;
-    reader.generate(doc, reinterpret_cast<const BYTE*>(xml.data()), &count, true);
+    doc = reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
     IXMLDOMNode* root = reader.documentNode;
     BSTR text = nullptr;
     ASSERT_EQ(root->get_text(&text), S_OK);
