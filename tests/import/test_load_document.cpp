@@ -1,4 +1,5 @@
 // Obtaining the document: byte loads with their retries, host documents, the two passes.
+#include "frame/throw_code.h"
 #include "import/dom/dom_calls.h"
 #include "tests/import/reader_harness.h"
 
@@ -39,12 +40,16 @@ TEST_F(LoadDocument, ByteLoadRetries) {
         int result = 0;
         try {
             auto doc = harness::importBytes(c.bytes, {}, nullptr, &used);
-            if (c.result == 0) EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"text", "p"}})) << c.what;
+            if (c.result == 0) {
+                EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"text", "p"}})) << c.what;
+            }
         } catch (ResultCodeException code) {
             result = code;
         }
         EXPECT_EQ(result, c.result) << c.what;
-        if (c.result == 0) EXPECT_EQ(used, c.used) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(used, c.used) << c.what;
+        }
     }
 }
 
