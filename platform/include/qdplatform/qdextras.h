@@ -53,6 +53,19 @@ QD_API BOOL qdShareAdd(LPCWSTR serverShare, const char* linuxFolder);
 QD_API void qdShareClear();
 
 // ---- module extras ------------------------------------------------------------------------------
+// A module's ordinal table entry; ordinal 0 ends a table.
+struct QdOrdinalEntry {
+    WORD ordinal;
+    FARPROC proc;
+};
+// Made by QD_MODULE (module.h) at the module's static initialisation: `registration` is an object
+// inside the module (its load base becomes the HMODULE), the table is copied. The entry function is
+// called by LoadLibraryA and FreeLibrary. Unregistered by the same object when the module unloads.
+QD_API void qdRegisterModule(const void* registration, BOOL(WINAPI* dllMain)(HINSTANCE, DWORD, LPVOID),
+                             const QdOrdinalEntry* ordinals, SIZE_T count);
+QD_API void qdUnregisterModule(const void* registration);
+// The references LoadLibraryA holds on a module (0 when it is not loaded through it).
+QD_API LONG qdModuleReferenceCount(HMODULE module);
 
 // ---- runtime extras -----------------------------------------------------------------------------
 

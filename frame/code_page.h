@@ -1,0 +1,19 @@
+// Conversions between narrow strings of a code page and wide UTF-16 strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "qdplatform/windows.h"
+
+#ifndef CP_ACP
+#define CP_ACP 0
+#endif
+
+// The narrow string up to its first NUL, converted; the result ends in one NUL unit. Empty when the
+// conversion fails.
+std::u16string toWide(std::string_view narrow, UINT codePage);
+
+// The wide string up to its first NUL, converted without a default character; the result ends in one
+// NUL byte. Empty when the conversion fails.
+std::string toNarrow(std::u16string_view wide, UINT codePage);
