@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 // Restores the working directory the test found.
 class CurrentDirectoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { saved_ = fs::current_path(); }
     void TearDown() override { fs::current_path(saved_); }
 
-private:
+  private:
     fs::path saved_;
 };
 
