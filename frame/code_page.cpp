@@ -41,3 +41,19 @@ std::string toNarrow(std::u16string_view wide, UINT) {
     narrow.push_back('\0');
     return narrow;
 }
+
+std::string currentDirectory() {
+    // The directory may change between asking for the size and reading it: ask again until it fits.
+    std::string directory;
+    DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    while (needed != 0) {
+        directory.assign(needed, '\0');
+        DWORD length = GetCurrentDirectoryA(needed, directory.data());
+        if (length < needed) {
+            directory.resize(length);
+            return directory;
+        }
+        needed = length;
+    }
+    return {};
+}
