@@ -6,10 +6,6 @@
 
 #include "qdplatform/windows.h"
 
-#ifndef CP_ACP
-#define CP_ACP 0
-#endif
-
 // The narrow string up to its first NUL, converted; the result ends in one NUL unit. Empty when the
 // conversion fails.
 std::u16string toWide(std::string_view narrow, UINT codePage);
@@ -17,3 +13,7 @@ std::u16string toWide(std::string_view narrow, UINT codePage);
 // The wide string up to its first NUL, converted without a default character; the result ends in one
 // NUL byte. Empty when the conversion fails.
 std::string toNarrow(std::u16string_view wide, UINT codePage);
+
+// The process's current directory as GetCurrentDirectoryA gives it (ANSI code page), without a NUL and
+// without a trailing backslash (a root keeps its own); empty when it cannot be read.
+std::string currentDirectory();

@@ -4,6 +4,6 @@ void throwCode(FilterResult code) {
     throw static_cast<ResultCodeException>(code);
 }
 
-void throwOutOfMemory() {
+int throwOutOfMemory(std::size_t) {
     throwCode(ResultNoMemory);
 }

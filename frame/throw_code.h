@@ -2,6 +2,8 @@
 // turns them back into the value it returns.
 #pragma once
 
+#include <cstddef>
+
 #include "frame/filter_result.h"
 
 // The type every result-code exception has.
@@ -9,5 +11,6 @@ using ResultCodeException = int;
 
 [[noreturn]] void throwCode(FilterResult code);
 
-// The module's new-handler: an object allocation that cannot be satisfied raises ResultNoMemory.
-[[noreturn]] void throwOutOfMemory();
+// The module's new-handler: an object allocation that cannot be satisfied raises ResultNoMemory
+// instead of the standard allocation failure.
+[[noreturn]] int throwOutOfMemory(std::size_t size);

@@ -9,7 +9,7 @@
 #include "import/css/css_style_def.h"
 
 class CssRuleMap {
-public:
+  public:
     // Files the rule under the selector unless the selector has one already; false (and the new
     // rule deleted) then.
     bool insert(const std::u16string& selector, std::unique_ptr<CCSSStyleDef> rule);
@@ -18,6 +18,6 @@ public:
     std::size_t size() const { return rules_.size(); }
     bool empty() const { return rules_.empty(); }
 
-private:
+  private:
     std::map<std::u16string, std::unique_ptr<CCSSStyleDef>> rules_;
 };

@@ -20,16 +20,20 @@ inline constexpr int kHidden = 21;
 inline constexpr int kHiddenToo = 22;
 inline constexpr int kListItem = 23;
 
-inline bool isTableLike(int d) { return d == kTable || d == kInlineTable || d == kTableRow || d == kTableCell; }
+inline bool isTableLike(int d) {
+    return d == kTable || d == kInlineTable || d == kTableRow || d == kTableCell;
+}
 }  // namespace CssDisplay
 
 // White-space codes under which an element's text is collapsed.
-inline bool collapsesWhiteSpace(int code) { return code == 0 || code == 25; }
+inline bool collapsesWhiteSpace(int code) {
+    return code == 0 || code == 25;
+}
 
 inline constexpr std::uint32_t kCssNotSet = 0x80000000;
 
 class CCSSStyleDef : public StyleDefBase {
-public:
+  public:
     // A paragraph-type style of the owner with the name, without parent or next style.
     CCSSStyleDef(FmtObject* owner, std::u16string name);
 
