@@ -146,7 +146,7 @@ void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child) {
 void putText(IXMLDOMNode* node, const std::u16string& text) {
     require(node);
     _bstr_t value(text.c_str());
-    check(node->put_text(value));
+    check(node->put_text(value.GetBSTR()));
 }
 
 std::u16string characterData(IXMLDOMNode* node) {
@@ -162,7 +162,7 @@ std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u1
     require(e.GetInterfacePtr());
     _bstr_t attribute(name.c_str());
     _variant_t value;
-    check(e->getAttribute(attribute, &value));
+    check(e->getAttribute(attribute.GetBSTR(), &value));
     if (value.vt != VT_BSTR) return std::nullopt;
     return value.bstrVal ? std::u16string(value.bstrVal) : std::u16string();
 }
@@ -188,7 +188,7 @@ IXMLDOMNodePtr createTextNode(IXMLDOMDocument* doc, const std::u16string& text) 
     require(doc);
     _bstr_t data(text.c_str());
     IXMLDOMText* raw = nullptr;
-    check(doc->createTextNode(data, &raw));
+    check(doc->createTextNode(data.GetBSTR(), &raw));
     require(raw);
     IXMLDOMTextPtr node;
     node.Attach(raw);
@@ -199,7 +199,7 @@ IXMLDOMNodePtr createElement(IXMLDOMDocument* doc, const std::u16string& name) {
     require(doc);
     _bstr_t tag(name.c_str());
     IXMLDOMElement* raw = nullptr;
-    check(doc->createElement(tag, &raw));
+    check(doc->createElement(tag.GetBSTR(), &raw));
     require(raw);
     IXMLDOMElementPtr element;
     element.Attach(raw);

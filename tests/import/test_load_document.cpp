@@ -69,7 +69,7 @@ IXMLDOMDocumentPtr hostDocument(const char16_t* xml) {
     if (xml != nullptr) {
         VARIANT_BOOL ok = VARIANT_FALSE;
         _bstr_t text(xml);
-        EXPECT_EQ(doc->loadXML(text, &ok), S_OK);
+        EXPECT_EQ(doc->loadXML(text.GetBSTR(), &ok), S_OK);
     }
     return doc;
 }

@@ -13,7 +13,7 @@ namespace {
 using harness::Para;
 
 // A host's own DOM node: an element or a text whose child list can be made to fail.
-class FakeNode : public IXMLDOMElement, public IXMLDOMText {
+class FakeNode final : public IXMLDOMElement, public IXMLDOMText {
 public:
     FakeNode(DOMNodeType type, std::u16string name) : type_(type), name_(std::move(name)) {}
 
@@ -132,7 +132,7 @@ private:
     ULONG refs_ = 1;
 };
 
-class FakeList : public IXMLDOMNodeList {
+class FakeList final : public IXMLDOMNodeList {
 public:
     explicit FakeList(FakeNode& owner) : owner_(owner) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
