@@ -1,44 +1,33 @@
 #include "frame/code_page.h"
 
 #include <algorithm>
+#include <climits>
 
-namespace {
-
-// Windows-1252 bytes 0x80-0x9F; the five unassigned ones map to the same-numbered units.
-constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-}  // namespace
-
-std::u16string toWide(std::string_view narrow, UINT) {
+std::u16string toWide(std::string_view narrow, UINT codePage) {
     narrow = narrow.substr(0, std::min(narrow.find('\0'), narrow.size()));
-    std::u16string wide;
-    wide.reserve(narrow.size() + 1);
-    for (char c : narrow) {
-        const auto b = static_cast<unsigned char>(c);
-        wide.push_back(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char16_t>(b));
-    }
-    wide.push_back(u'\0');
+    if (narrow.size() >= static_cast<std::size_t>(INT_MAX)) return {};
+    // With the explicit length the NUL is not converted: one more unit holds it.
+    const int length = static_cast<int>(narrow.size());
+    const int units = length == 0 ? 0 : MultiByteToWideChar(codePage, 0, narrow.data(), length, nullptr, 0);
+    if (length != 0 && units <= 0) return {};
+    std::u16string wide(static_cast<std::size_t>(units) + 1, u'\0');
+    if (units != 0 && MultiByteToWideChar(codePage, 0, narrow.data(), length, wide.data(), units) != units)
+        return {};
     return wide;
 }
 
-std::string toNarrow(std::u16string_view wide, UINT) {
+std::string toNarrow(std::u16string_view wide, UINT codePage) {
     wide = wide.substr(0, std::min(wide.find(u'\0'), wide.size()));
-    std::string narrow;
-    narrow.reserve(wide.size() + 1);
-    for (char16_t u : wide) {
-        char out = '?';
-        if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
-            out = static_cast<char>(u);
-        } else {
-            const char16_t* hit = std::find(std::begin(kHigh), std::end(kHigh), u);
-            if (hit != std::end(kHigh)) out = static_cast<char>(0x80 + (hit - kHigh));
-        }
-        narrow.push_back(out);
+    if (wide.size() >= static_cast<std::size_t>(INT_MAX)) return {};
+    const int length = static_cast<int>(wide.size());
+    const int bytes =
+        length == 0 ? 0 : WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (length != 0 && bytes <= 0) return {};
+    std::string narrow(static_cast<std::size_t>(bytes) + 1, '\0');
+    if (bytes != 0 && WideCharToMultiByte(codePage, 0, wide.data(), length, narrow.data(), bytes, nullptr,
+                                          nullptr) != bytes) {
+        return {};
     }
-    narrow.push_back('\0');
     return narrow;
 }
 

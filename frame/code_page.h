@@ -6,10 +6,6 @@
 
 #include "qdplatform/windows.h"
 
-#ifndef CP_ACP
-#define CP_ACP 0
-#endif
-
 // The narrow string up to its first NUL, converted; the result ends in one NUL unit. Empty when the
 // conversion fails.
 std::u16string toWide(std::string_view narrow, UINT codePage);
