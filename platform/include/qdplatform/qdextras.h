@@ -53,10 +53,31 @@ QD_API BOOL qdShareAdd(LPCWSTR serverShare, const char* linuxFolder);
 QD_API void qdShareClear();
 
 // ---- module extras ------------------------------------------------------------------------------
+// A module's ordinal table entry; ordinal 0 ends a table.
+struct QdOrdinalEntry {
+    WORD ordinal;
+    FARPROC proc;
+};
+// Made by QD_MODULE (module.h) at the module's static initialisation: `registration` is an object
+// inside the module (its load base becomes the HMODULE), the table is copied. The entry function is
+// called by LoadLibraryA and FreeLibrary. Unregistered by the same object when the module unloads.
+QD_API void qdRegisterModule(const void* registration, BOOL(WINAPI* dllMain)(HINSTANCE, DWORD, LPVOID),
+                             const QdOrdinalEntry* ordinals, SIZE_T count);
+QD_API void qdUnregisterModule(const void* registration);
+// The references LoadLibraryA holds on a module (0 when it is not loaded through it).
+QD_API LONG qdModuleReferenceCount(HMODULE module);
 
 // ---- runtime extras -----------------------------------------------------------------------------
+// The process's own operator new and delete, for the operators a module defines through
+// qdplatform/module_new.h: NULL when there is no memory (no handler of the module involved).
+// alignment 0 means the default; array chooses the new[] / delete[] family.
+QD_API void* qdProcessNew(SIZE_T size, SIZE_T alignment, BOOL array);
+QD_API void qdProcessDelete(void* p, SIZE_T alignment, BOOL array);
 
 // ---- user extras --------------------------------------------------------------------------------
+// A window with the given procedure and GWLP_USERDATA value; NULL for a null procedure. Window
+// handles are never reused, so a destroyed window's handle stays invalid.
+QD_API HWND qdCreateWindow(LRESULT (*windowProcedure)(HWND, UINT, WPARAM, LPARAM), LONG_PTR userData);
 
 // ---- COM extras ---------------------------------------------------------------------------------
 

@@ -1,0 +1,149 @@
+// Global memory blocks with handle semantics. Every handle is looked up in the table of live
+// blocks before anything is touched, so a stale or foreign value is refused instead of followed.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "kernel/handle_space.h"
+#include "qdplatform/kernel.h"
+#include "qdplatform/qdextras.h"
+
+namespace {
+
+// Beyond this no allocation is attempted (the sanitizer's allocator would abort instead of failing).
+constexpr SIZE_T kMaxBlockBytes = SIZE_T{1} << 39;
+
+struct Block {
+    void* data = nullptr;  // never null for a fixed block; null for an empty movable block
+    SIZE_T size = 0;
+    bool movable = false;
+    UINT locks = 0;
+};
+
+struct GlobalHeap {
+    std::mutex mutex;
+    std::unordered_map<HGLOBAL, Block> blocks;
+
+    Block* find(HGLOBAL h) {
+        if (h == nullptr) return nullptr;
+        auto it = blocks.find(h);
+        return it == blocks.end() ? nullptr : &it->second;
+    }
+};
+
+GlobalHeap& heap() {
+    static GlobalHeap* h = new GlobalHeap;  // never destroyed: blocks may be freed from static destructors
+    return *h;
+}
+
+// A buffer of at least one byte, so a fixed block of size 0 still has its own address.
+void* allocateData(SIZE_T bytes, bool zero) {
+    if (bytes > kMaxBlockBytes) return nullptr;
+    SIZE_T real = bytes == 0 ? 1 : bytes;
+    return zero ? std::calloc(real, 1) : std::malloc(real);
+}
+
+}  // namespace
+
+QD_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+    if (qdShouldFail(QD_FAIL_GLOBAL_ALLOC)) return nullptr;
+    const bool movable = (flags & GMEM_MOVEABLE) != 0;
+    const bool zero = (flags & GMEM_ZEROINIT) != 0;
+    Block block;
+    block.size = bytes;
+    block.movable = movable;
+    if (!movable || bytes != 0) {
+        block.data = allocateData(bytes, zero);
+        if (block.data == nullptr) return nullptr;
+    }
+    HGLOBAL handle = block.data;
+    if (movable) {
+        handle = qd::handleAcquire();
+        if (handle == nullptr) {
+            std::free(block.data);
+            return nullptr;
+        }
+    }
+    GlobalHeap& h = heap();
+    std::lock_guard lock(h.mutex);
+    h.blocks.emplace(handle, block);
+    return handle;
+}
+
+QD_API HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+    GlobalHeap& h = heap();
+    std::lock_guard lock(h.mutex);
+    Block* block = h.find(mem);
+    if (block == nullptr || bytes > kMaxBlockBytes || (flags & GMEM_MODIFY) != 0) return nullptr;
+    if (qdShouldFail(QD_FAIL_GLOBAL_REALLOC)) return nullptr;
+    const bool zero = (flags & GMEM_ZEROINIT) != 0;
+    if (block->movable && block->locks > 0 && (flags & GMEM_MOVEABLE) == 0) {
+        // Its data pointer is in use: only an in-place shrink is possible.
+        if (bytes > block->size || bytes == 0) return nullptr;
+        block->size = bytes;
+        return mem;
+    }
+    void* data = nullptr;
+    if (!block->movable || bytes != 0) {
+        data = allocateData(bytes, false);
+        if (data == nullptr) return nullptr;
+        SIZE_T kept = bytes < block->size ? bytes : block->size;
+        if (kept != 0) std::memcpy(data, block->data, kept);
+        if (zero && bytes > kept) std::memset(static_cast<char*>(data) + kept, 0, bytes - kept);
+    }
+    std::free(block->data);
+    block->data = data;
+    block->size = bytes;
+    if (data == nullptr) block->locks = 0;
+    if (block->movable) return mem;
+    // A fixed block's handle is its address, so the block moves to a new key.
+    Block moved = *block;
+    h.blocks.erase(mem);
+    h.blocks.emplace(data, moved);
+    return data;
+}
+
+QD_API LPVOID GlobalLock(HGLOBAL mem) {
+    GlobalHeap& h = heap();
+    std::lock_guard lock(h.mutex);
+    Block* block = h.find(mem);
+    if (block == nullptr) return nullptr;
+    if (qdShouldFail(QD_FAIL_GLOBAL_LOCK)) return nullptr;
+    if (!block->movable) return block->data;
+    if (block->data == nullptr) return nullptr;
+    ++block->locks;
+    return block->data;
+}
+
+QD_API BOOL GlobalUnlock(HGLOBAL mem) {
+    GlobalHeap& h = heap();
+    std::lock_guard lock(h.mutex);
+    Block* block = h.find(mem);
+    if (block == nullptr || !block->movable || block->locks == 0) return FALSE;
+    --block->locks;
+    return block->locks > 0 ? TRUE : FALSE;
+}
+
+QD_API SIZE_T GlobalSize(HGLOBAL mem) {
+    GlobalHeap& h = heap();
+    std::lock_guard lock(h.mutex);
+    Block* block = h.find(mem);
+    return block == nullptr ? 0 : block->size;
+}
+
+QD_API HGLOBAL GlobalFree(HGLOBAL mem) {
+    if (mem == nullptr) return nullptr;
+    Block block;
+    {
+        GlobalHeap& h = heap();
+        std::lock_guard lock(h.mutex);
+        Block* found = h.find(mem);
+        if (found == nullptr) return mem;
+        block = *found;
+        h.blocks.erase(mem);
+    }
+    std::free(block.data);
+    if (block.movable) qd::handleRelease(mem);
+    return nullptr;
+}
