@@ -7,7 +7,9 @@ namespace qd::dom {
 
 namespace {
 
-bool allowedControl(unsigned c) { return c == 0x9 || c == 0xA || c == 0xD; }
+bool allowedControl(unsigned c) {
+    return c == 0x9 || c == 0xA || c == 0xD;
+}
 
 // Lines and columns as the characters go by.
 struct Position {

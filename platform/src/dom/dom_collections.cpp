@@ -15,19 +15,19 @@ namespace {
 
 // Holds its node's object, so the node and its document stay while the list is in use.
 class NodeRef {
-public:
+  public:
     explicit NodeRef(NodeState& state) : state_(state) { state_.addRef(); }
     NodeRef(const NodeRef&) = delete;
     NodeRef& operator=(const NodeRef&) = delete;
     ~NodeRef() { state_.release(); }
     NodeState* operator->() const { return &state_; }
 
-private:
+  private:
     NodeState& state_;
 };
 
 class ChildList final : public ComObject<IXMLDOMNodeList> {
-public:
+  public:
     explicit ChildList(NodeState& parent) : parent_(parent) {}
 
     HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** node) override {
@@ -54,7 +54,7 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     NodeRef parent_;
     LONG next_ = 0;
 };
@@ -66,7 +66,7 @@ std::string qualifiedAttrName(xmlAttrPtr attr) {
 }
 
 class AttributeMap final : public ComObject<IXMLDOMNamedNodeMap> {
-public:
+  public:
     explicit AttributeMap(NodeState& owner) : owner_(owner) {}
 
     HRESULT STDMETHODCALLTYPE getNamedItem(BSTR name, IXMLDOMNode** node) override {
@@ -102,7 +102,7 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     std::vector<xmlNodePtr> items() const {
         xmlNodePtr node = owner_->node();
         if (node->type == XML_DTD_NODE)

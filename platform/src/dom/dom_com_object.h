@@ -9,7 +9,7 @@ namespace qd::dom {
 
 template <class I>
 class ComObject : public I {
-public:
+  public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -36,11 +36,11 @@ public:
         return E_NOTIMPL;
     }
 
-protected:
+  protected:
     ComObject() = default;
     virtual ~ComObject() = default;
 
-private:
+  private:
     std::atomic<ULONG> refs_{1};
 };
 

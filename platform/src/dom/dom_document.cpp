@@ -19,9 +19,13 @@ HRESULT returnBool(bool value, VARIANT_BOOL* out) {
     return S_OK;
 }
 
-xmlDocPtr newEmptyDoc() { return xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")); }
+xmlDocPtr newEmptyDoc() {
+    return xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+}
 
-bool validName(const std::string& name) { return !name.empty() && xmlValidateName(asXml(name), 0) == 0; }
+bool validName(const std::string& name) {
+    return !name.empty() && xmlValidateName(asXml(name), 0) == 0;
+}
 
 // A location string ends at its first NUL, as the callers' own strings do.
 std::u16string_view untilNul(BSTR text) {
@@ -135,7 +139,8 @@ HRESULT Document::createAttribute(BSTR name, IXMLDOMAttribute** attribute) {
     if (qdShouldFail(QD_FAIL_DOM_CREATE)) return E_OUTOFMEMORY;
     std::string qname = utf8FromBstr(name);
     if (!validName(qname)) return E_FAIL;
-    return created(reinterpret_cast<xmlNodePtr>(newRawAttribute(tree_->doc(), asXml(qname), nullptr)), attribute);
+    return created(reinterpret_cast<xmlNodePtr>(newRawAttribute(tree_->doc(), asXml(qname), nullptr)),
+                   attribute);
 }
 
 HRESULT Document::createEntityReference(BSTR name, IXMLDOMEntityReference** ref) {
@@ -147,7 +152,9 @@ HRESULT Document::createEntityReference(BSTR name, IXMLDOMEntityReference** ref)
     return created(xmlNewReference(tree_->doc(), asXml(entity)), ref);
 }
 
-HRESULT Document::get_parseError(IXMLDOMParseError** error) { return newParseError(lastError_, error); }
+HRESULT Document::get_parseError(IXMLDOMParseError** error) {
+    return newParseError(lastError_, error);
+}
 
 HRESULT Document::get_url(BSTR* url) {
     if (!url) return E_POINTER;
@@ -155,22 +162,30 @@ HRESULT Document::get_url(BSTR* url) {
     return url_ ? returnBstr(*url_, url) : S_FALSE;
 }
 
-HRESULT Document::get_async(VARIANT_BOOL* async) { return returnBool(async_, async); }
+HRESULT Document::get_async(VARIANT_BOOL* async) {
+    return returnBool(async_, async);
+}
 HRESULT Document::put_async(VARIANT_BOOL async) {
     async_ = async != VARIANT_FALSE;
     return S_OK;
 }
-HRESULT Document::get_validateOnParse(VARIANT_BOOL* validate) { return returnBool(validateOnParse_, validate); }
+HRESULT Document::get_validateOnParse(VARIANT_BOOL* validate) {
+    return returnBool(validateOnParse_, validate);
+}
 HRESULT Document::put_validateOnParse(VARIANT_BOOL validate) {
     validateOnParse_ = validate != VARIANT_FALSE;
     return S_OK;
 }
-HRESULT Document::get_resolveExternals(VARIANT_BOOL* resolve) { return returnBool(resolveExternals_, resolve); }
+HRESULT Document::get_resolveExternals(VARIANT_BOOL* resolve) {
+    return returnBool(resolveExternals_, resolve);
+}
 HRESULT Document::put_resolveExternals(VARIANT_BOOL resolve) {
     resolveExternals_ = resolve != VARIANT_FALSE;
     return S_OK;
 }
-HRESULT Document::get_preserveWhiteSpace(VARIANT_BOOL* preserve) { return returnBool(preserveWhiteSpace_, preserve); }
+HRESULT Document::get_preserveWhiteSpace(VARIANT_BOOL* preserve) {
+    return returnBool(preserveWhiteSpace_, preserve);
+}
 HRESULT Document::put_preserveWhiteSpace(VARIANT_BOOL preserve) {
     preserveWhiteSpace_ = preserve != VARIANT_FALSE;
     return S_OK;
@@ -192,7 +207,8 @@ HRESULT Document::loadBytes(std::string_view bytes, const std::optional<std::str
     ParseResult result = parseDocument(bytes, settings);
     if (result.errorCode != 0) {
         HRESULT hr = failLoad(result.errorCode, "", ok);
-        lastError_ = ParseErrorInfo{result.errorCode, result.reason, result.line, result.linepos, result.filepos, url};
+        lastError_ =
+            ParseErrorInfo{result.errorCode, result.reason, result.line, result.linepos, result.filepos, url};
         return hr;
     }
     if (!preserveWhiteSpace_) dropWhiteSpaceText(result.doc);

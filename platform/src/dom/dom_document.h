@@ -11,7 +11,7 @@
 namespace qd::dom {
 
 class Document final : public NodeObject<IXMLDOMDocument> {
-public:
+  public:
     // A new empty document, or null when memory runs out.
     static Document* create();
 
@@ -39,7 +39,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_preserveWhiteSpace(VARIANT_BOOL* preserve) override;
     HRESULT STDMETHODCALLTYPE put_preserveWhiteSpace(VARIANT_BOOL preserve) override;
 
-private:
+  private:
     Document();
     ~Document() override;
     bool implements(REFIID riid) const override { return riid == IID_IXMLDOMDocument; }

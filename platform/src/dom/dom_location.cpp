@@ -17,7 +17,9 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-bool isHttp(std::string_view url) { return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"); }
+bool isHttp(std::string_view url) {
+    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+}
 
 // A scheme needs two letters at least, so a drive letter is not one.
 bool hasScheme(std::string_view text) {
@@ -172,7 +174,8 @@ std::string resolveReference(std::string_view base, std::string_view reference) 
     for (char& c : ref)
         if (c == '\\') c = '/';
     if (base.empty() || !hasScheme(base)) return ref;
-    if (ref.size() >= 2 && ref[0] == '/' && ref[1] == '/') return std::string(base.substr(0, base.find(':') + 1)) + ref;
+    if (ref.size() >= 2 && ref[0] == '/' && ref[1] == '/')
+        return std::string(base.substr(0, base.find(':') + 1)) + ref;
     auto [authority, path] = splitAuthority(base);
     path = path.substr(0, path.find_first_of("?#"));
     std::string merged;
@@ -180,7 +183,9 @@ std::string resolveReference(std::string_view base, std::string_view reference) 
         merged = ref;
     } else {
         size_t slash = path.rfind('/');
-        merged = std::string(slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1)) + ref;
+        merged =
+            std::string(slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1)) +
+            ref;
     }
     size_t query = merged.find_first_of("?#");
     std::string tail = query == std::string::npos ? "" : merged.substr(query);
@@ -189,7 +194,8 @@ std::string resolveReference(std::string_view base, std::string_view reference) 
 }
 
 std::optional<std::string> readUrl(const std::string& url) {
-    if (startsWithNoCase(url, "file:")) return qd::readWholeFile(qd::utf8ToUtf16(windowsPathFromFileUrl(url)));
+    if (startsWithNoCase(url, "file:"))
+        return qd::readWholeFile(qd::utf8ToUtf16(windowsPathFromFileUrl(url)));
     return std::nullopt;
 }
 

@@ -19,7 +19,9 @@ const IID IID_QdNodeState = {0x5D1E7A40, 0x3C2B, 0x4F1D, {0x9E, 0x6A, 0x0B, 0x7C
 
 namespace {
 
-std::string str(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+std::string str(const xmlChar* text) {
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
 
 // libxml2 strings it hands over and that the caller frees.
 struct XmlString {
@@ -151,12 +153,15 @@ HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT NodeState::nodeName(BSTR* name) { return returnBstr(nameOf(node_), name); }
+HRESULT NodeState::nodeName(BSTR* name) {
+    return returnBstr(nameOf(node_), name);
+}
 
 HRESULT NodeState::nodeValue(VARIANT* value) {
     if (!value) return E_POINTER;
     if (isCharacterData(node_)) return returnVariantString(str(node_->content), value);
-    if (node_->type == XML_ATTRIBUTE_NODE) return returnVariantString(XmlString{xmlNodeGetContent(node_)}.get(), value);
+    if (node_->type == XML_ATTRIBUTE_NODE)
+        return returnVariantString(XmlString{xmlNodeGetContent(node_)}.get(), value);
     VariantInit(value);
     value->vt = VT_NULL;
     return S_FALSE;
@@ -194,7 +199,9 @@ HRESULT NodeState::parentNode(IXMLDOMNode** parent) {
     return returnNode(tree_, up, parent);
 }
 
-HRESULT NodeState::childNodes(IXMLDOMNodeList** children) { return newChildList(*this, children); }
+HRESULT NodeState::childNodes(IXMLDOMNodeList** children) {
+    return newChildList(*this, children);
+}
 
 HRESULT NodeState::firstChild(IXMLDOMNode** child) {
     return returnNode(tree_, node_->type == XML_ATTRIBUTE_NODE ? nullptr : firstChildOf(node_), child);
@@ -354,9 +361,10 @@ HRESULT NodeState::cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone) {
     *clone = nullptr;
     if (node_->type == XML_DOCUMENT_NODE) return E_NOTIMPL;
     if (node_->type == XML_DTD_NODE) return E_FAIL;
-    xmlNodePtr copy = node_->type == XML_ATTRIBUTE_NODE
-                          ? reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(node_)))
-                          : xmlDocCopyNode(node_, tree_->doc(), deep ? 1 : 2);
+    xmlNodePtr copy =
+        node_->type == XML_ATTRIBUTE_NODE
+            ? reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(node_)))
+            : xmlDocCopyNode(node_, tree_->doc(), deep ? 1 : 2);
     if (!copy) return E_OUTOFMEMORY;
     tree_->adopt(copy);
     HRESULT hr = returnNode(tree_, copy, clone);

@@ -19,7 +19,7 @@ class Tree;
 extern const IID IID_QdNodeState;
 
 class NodeState {
-public:
+  public:
     NodeState(const NodeState&) = delete;
     NodeState& operator=(const NodeState&) = delete;
 
@@ -61,7 +61,7 @@ public:
     HRESULT prefix(BSTR* prefix);
     HRESULT baseName(BSTR* name);
 
-protected:
+  protected:
     NodeState(Document* owner, Tree* tree, xmlNodePtr node) : owner_(owner), tree_(tree), node_(node) {}
     virtual ~NodeState() = default;
 
@@ -94,7 +94,7 @@ HRESULT returnNodeAs(Tree* tree, xmlNodePtr node, I** out) {
 
 template <class I>
 class NodeObject : public I, public NodeState {
-public:
+  public:
     IXMLDOMNode* asNode() override { return this; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
@@ -154,7 +154,9 @@ public:
     HRESULT STDMETHODCALLTYPE appendChild(IXMLDOMNode* newChild, IXMLDOMNode** appended) override {
         return NodeState::appendChild(newChild, appended);
     }
-    HRESULT STDMETHODCALLTYPE hasChildNodes(VARIANT_BOOL* has) override { return NodeState::hasChildNodes(has); }
+    HRESULT STDMETHODCALLTYPE hasChildNodes(VARIANT_BOOL* has) override {
+        return NodeState::hasChildNodes(has);
+    }
     HRESULT STDMETHODCALLTYPE get_ownerDocument(IXMLDOMDocument** document) override {
         return ownerDocument(document);
     }
@@ -168,7 +170,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_prefix(BSTR* value) override { return prefix(value); }
     HRESULT STDMETHODCALLTYPE get_baseName(BSTR* name) override { return baseName(name); }
 
-protected:
+  protected:
     using NodeState::NodeState;
     // The interfaces of the family beyond IXMLDOMNode that the object answers.
     virtual bool implements(REFIID riid) const = 0;

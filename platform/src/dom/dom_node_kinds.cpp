@@ -17,7 +17,7 @@ namespace {
 // A node of a tree: keeps the tree and the document alive, and leaves the node when it goes.
 template <class I>
 class TreeNode : public NodeObject<I> {
-protected:
+  protected:
     TreeNode(Tree* tree, xmlNodePtr node) : NodeObject<I>(tree->owner(), tree, node) {
         node->_private = static_cast<NodeState*>(this);
         tree->addRef();
@@ -43,7 +43,7 @@ std::string content(xmlNodePtr node) {
 }
 
 class Element final : public TreeNode<IXMLDOMElement> {
-public:
+  public:
     Element(Tree* tree, xmlNodePtr node) : TreeNode(tree, node) {}
 
     HRESULT STDMETHODCALLTYPE get_tagName(BSTR* name) override { return nodeName(name); }
@@ -67,7 +67,8 @@ public:
         std::string text;
         HRESULT hr = stringFromVariant(value, text);
         if (FAILED(hr)) return hr;
-        if (xmlAttrPtr attr = find(name)) return setRawAttributeValue(attr, asXml(text)) ? S_OK : E_OUTOFMEMORY;
+        if (xmlAttrPtr attr = find(name))
+            return setRawAttributeValue(attr, asXml(text)) ? S_OK : E_OUTOFMEMORY;
         xmlAttrPtr attr = newRawAttribute(node_->doc, asXml(qname), asXml(text));
         if (!attr) return E_OUTOFMEMORY;
         attr->parent = node_;
@@ -92,7 +93,7 @@ public:
         return returnNodeAs(tree_, reinterpret_cast<xmlNodePtr>(find(name)), attribute);
     }
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMElement>(riid); }
 
     // The attribute whose qualified name, as written, is the name: libxml2's own lookup ignores
@@ -101,7 +102,8 @@ private:
         std::string wanted = utf8FromBstr(name);
         for (xmlAttrPtr attr = node_->properties; attr; attr = attr->next) {
             std::string qname = reinterpret_cast<const char*>(attr->name);
-            if (attr->ns && attr->ns->prefix) qname = reinterpret_cast<const char*>(attr->ns->prefix) + (":" + qname);
+            if (attr->ns && attr->ns->prefix)
+                qname = reinterpret_cast<const char*>(attr->ns->prefix) + (":" + qname);
             if (qname == wanted) return attr;
         }
         return nullptr;
@@ -109,20 +111,20 @@ private:
 };
 
 class Attribute final : public TreeNode<IXMLDOMAttribute> {
-public:
+  public:
     Attribute(Tree* tree, xmlNodePtr node) : TreeNode(tree, node) {}
     HRESULT STDMETHODCALLTYPE get_name(BSTR* name) override { return nodeName(name); }
     HRESULT STDMETHODCALLTYPE get_value(VARIANT* value) override { return nodeValue(value); }
     HRESULT STDMETHODCALLTYPE put_value(VARIANT value) override { return setNodeValue(value); }
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMAttribute>(riid); }
 };
 
 // Character data in UTF-16 units, as the interface counts them.
 template <class I>
 class CharacterData : public TreeNode<I> {
-public:
+  public:
     HRESULT STDMETHODCALLTYPE get_data(BSTR* data) override { return returnBstr(content(this->node_), data); }
     HRESULT STDMETHODCALLTYPE put_data(BSTR data) override { return this->setData(utf8FromBstr(data)); }
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
@@ -142,12 +144,14 @@ public:
         return edit(static_cast<LONG>(units().size()), 0, data);
     }
     HRESULT STDMETHODCALLTYPE insertData(LONG offset, BSTR data) override { return edit(offset, 0, data); }
-    HRESULT STDMETHODCALLTYPE deleteData(LONG offset, LONG count) override { return edit(offset, count, nullptr); }
+    HRESULT STDMETHODCALLTYPE deleteData(LONG offset, LONG count) override {
+        return edit(offset, count, nullptr);
+    }
     HRESULT STDMETHODCALLTYPE replaceData(LONG offset, LONG count, BSTR data) override {
         return edit(offset, count, data);
     }
 
-protected:
+  protected:
     CharacterData(Tree* tree, xmlNodePtr node) : TreeNode<I>(tree, node) {}
 
     std::u16string units() const {
@@ -160,7 +164,8 @@ protected:
         std::u16string all = units();
         if (offset < 0 || count < 0 || static_cast<size_t>(offset) > all.size()) return E_INVALIDARG;
         size_t erase = std::min(all.size() - offset, static_cast<size_t>(count));
-        all.replace(offset, erase, data ? std::u16string_view(data, SysStringLen(data)) : std::u16string_view());
+        all.replace(offset, erase,
+                    data ? std::u16string_view(data, SysStringLen(data)) : std::u16string_view());
         BSTR joined = newBstr(all);
         if (!joined) return E_OUTOFMEMORY;
         HRESULT hr = this->setData(utf8FromBstr(joined));
@@ -171,7 +176,7 @@ protected:
 
 template <class I>
 class TextLike : public CharacterData<I> {
-public:
+  public:
     HRESULT STDMETHODCALLTYPE splitText(LONG offset, IXMLDOMText** rest) override {
         if (rest) *rest = nullptr;
         xmlNodePtr node = this->node_;
@@ -213,69 +218,69 @@ public:
         return returnNodeAs(this->tree_, second, rest);
     }
 
-protected:
+  protected:
     TextLike(Tree* tree, xmlNodePtr node) : CharacterData<I>(tree, node) {}
 };
 
 class Text final : public TextLike<IXMLDOMText> {
-public:
+  public:
     Text(Tree* tree, xmlNodePtr node) : TextLike(tree, node) {}
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMCharacterData, IXMLDOMText>(riid); }
 };
 
 class CDATASection final : public TextLike<IXMLDOMCDATASection> {
-public:
+  public:
     CDATASection(Tree* tree, xmlNodePtr node) : TextLike(tree, node) {}
 
-private:
+  private:
     bool implements(REFIID riid) const override {
         return oneOf<IXMLDOMCharacterData, IXMLDOMText, IXMLDOMCDATASection>(riid);
     }
 };
 
 class Comment final : public CharacterData<IXMLDOMComment> {
-public:
+  public:
     Comment(Tree* tree, xmlNodePtr node) : CharacterData(tree, node) {}
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMCharacterData, IXMLDOMComment>(riid); }
 };
 
 class ProcessingInstruction final : public TreeNode<IXMLDOMProcessingInstruction> {
-public:
+  public:
     ProcessingInstruction(Tree* tree, xmlNodePtr node) : TreeNode(tree, node) {}
     HRESULT STDMETHODCALLTYPE get_target(BSTR* target) override { return nodeName(target); }
     HRESULT STDMETHODCALLTYPE get_data(BSTR* data) override { return returnBstr(content(node_), data); }
     HRESULT STDMETHODCALLTYPE put_data(BSTR data) override { return setData(utf8FromBstr(data)); }
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMProcessingInstruction>(riid); }
 };
 
 class DocumentType final : public TreeNode<IXMLDOMDocumentType> {
-public:
+  public:
     DocumentType(Tree* tree, xmlNodePtr node) : TreeNode(tree, node) {}
     HRESULT STDMETHODCALLTYPE get_name(BSTR* name) override { return nodeName(name); }
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMDocumentType>(riid); }
 };
 
 class DocumentFragment final : public TreeNode<IXMLDOMDocumentFragment> {
-public:
+  public:
     DocumentFragment(Tree* tree, xmlNodePtr node) : TreeNode(tree, node) {}
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMDocumentFragment>(riid); }
 };
 
 class EntityReference final : public TreeNode<IXMLDOMEntityReference> {
-public:
+  public:
     EntityReference(Tree* tree, xmlNodePtr node) : TreeNode(tree, node) {}
 
-private:
+  private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMEntityReference>(riid); }
 };
 

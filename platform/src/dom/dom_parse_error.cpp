@@ -16,7 +16,7 @@ HRESULT returnLong(LONG value, LONG* out) {
 }
 
 class ParseError final : public ComObject<IXMLDOMParseError> {
-public:
+  public:
     explicit ParseError(const ParseErrorInfo& info) : info_(info) {}
 
     HRESULT STDMETHODCALLTYPE get_errorCode(LONG* code) override { return returnLong(info_.errorCode, code); }
@@ -31,7 +31,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_linepos(LONG* column) override { return returnLong(info_.linepos, column); }
     HRESULT STDMETHODCALLTYPE get_filepos(LONG* offset) override { return returnLong(info_.filepos, offset); }
 
-private:
+  private:
     ParseErrorInfo info_;
 };
 

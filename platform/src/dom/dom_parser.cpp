@@ -62,7 +62,7 @@ void onError(void* userData, xmlErrorPtr error) {
 void ignoreError(void*, xmlErrorPtr) {}
 
 class QuietErrors {
-public:
+  public:
     QuietErrors() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext) {
         xmlSetStructuredErrorFunc(nullptr, ignoreError);
     }
@@ -70,7 +70,7 @@ public:
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
 
-private:
+  private:
     xmlStructuredErrorFunc handler_;
     void* context_;
 };
@@ -81,7 +81,8 @@ xmlParserInputPtr resolveEntity(void* userData, const xmlChar*, const xmlChar* s
     auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
     auto* state = static_cast<ParseState*>(ctxt->_private);
     if (!state || !state->settings->resolveExternals || !systemId) return nullptr;
-    std::string base = ctxt->input && ctxt->input->filename ? ctxt->input->filename : state->settings->baseUrl;
+    std::string base =
+        ctxt->input && ctxt->input->filename ? ctxt->input->filename : state->settings->baseUrl;
     std::string url = resolveReference(base, reinterpret_cast<const char*>(systemId));
     std::optional<std::string> bytes = readUrl(url);
     if (!bytes || bytes->size() > INT_MAX) return nullptr;
@@ -109,7 +110,8 @@ bool feed(xmlParserCtxtPtr ctxt, std::string_view bytes, bool terminate) {
     do {
         size_t size = std::min(bytes.size(), kChunk);
         bool last = size == bytes.size();
-        if (xmlParseChunk(ctxt, bytes.data(), static_cast<int>(size), terminate && last) != 0 && !ctxt->wellFormed)
+        if (xmlParseChunk(ctxt, bytes.data(), static_cast<int>(size), terminate && last) != 0 &&
+            !ctxt->wellFormed)
             return false;
         bytes.remove_prefix(size);
     } while (!bytes.empty());
@@ -118,7 +120,8 @@ bool feed(xmlParserCtxtPtr ctxt, std::string_view bytes, bool terminate) {
 
 bool onlyWhiteSpace(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 }  // namespace

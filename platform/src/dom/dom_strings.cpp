@@ -8,7 +8,9 @@ BSTR newBstr(std::u16string_view text) {
     return SysAllocStringLen(text.empty() ? u"" : text.data(), static_cast<UINT>(text.size()));
 }
 
-BSTR newBstrFromUtf8(std::string_view text) { return newBstr(qd::utf8ToUtf16(text)); }
+BSTR newBstrFromUtf8(std::string_view text) {
+    return newBstr(qd::utf8ToUtf16(text));
+}
 
 std::string utf8FromBstr(BSTR text) {
     if (!text) return {};

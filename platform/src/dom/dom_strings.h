@@ -19,7 +19,9 @@ inline BSTR newBstrFromXml(const xmlChar* text) {
 
 // The BSTR's units as UTF-8 (a null BSTR is the empty string; lone surrogates become U+FFFD).
 std::string utf8FromBstr(BSTR text);
-inline const xmlChar* asXml(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+inline const xmlChar* asXml(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
 
 // Stores a new BSTR in *out: S_OK, or E_OUTOFMEMORY with *out null.
 HRESULT returnBstr(std::string_view utf8, BSTR* out);

@@ -33,7 +33,7 @@ bool setRawAttributeValue(xmlAttrPtr attr, const xmlChar* value);
 // Reference counted by the document that shows it and by every node object made for its nodes, so
 // node objects stay valid after the document loads something else.
 class Tree {
-public:
+  public:
     Tree(Document* owner, xmlDocPtr doc);
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
@@ -62,7 +62,7 @@ public:
     // "PUBLIC" then "SYSTEM" attribute nodes of the document type, those it has.
     const std::vector<xmlNodePtr>& doctypeAttributes(xmlDtdPtr dtd);
 
-private:
+  private:
     ~Tree();
     void freeIfUnreferenced(xmlNodePtr root);
     void forgetSubtree(xmlNodePtr root);

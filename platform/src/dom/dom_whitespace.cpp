@@ -19,7 +19,7 @@ int spaceSetting(xmlNodePtr element) {
     if (!value) return -1;
     int setting = xmlStrEqual(value, reinterpret_cast<const xmlChar*>("preserve"))  ? 1
                   : xmlStrEqual(value, reinterpret_cast<const xmlChar*>("default")) ? 0
-                                                                                     : -1;
+                                                                                    : -1;
     xmlFree(value);
     return setting;
 }
