@@ -87,12 +87,13 @@ void TextBlock::appendText(std::u16string_view text) {
 
 void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     if (finished_) return;
-    // Text always flows into a paragraph with a style; the reader opens one first.
-    if (activeParagraph_ == nullptr || activeParagraph_->style == nullptr) {
-        throw FmtException("TextBlock::append : no active paragraph with a style");
-    }
+    // Text takes its base font from the active paragraph's style. Without one (an inserted paragraph,
+    // or none at all) a styled append starts from its own style's font, and unstyled text is refused.
+    StyleDefBase* paraStyle = activeParagraph_ != nullptr && activeParagraph_->style != nullptr
+                                  ? activeParagraph_->style
+                                  : charStyle;
+    if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
     const std::size_t n = text.size();
-    StyleDefBase* paraStyle = activeParagraph_->style;
     if (charStyle != nullptr) {
         charStyle->registerFont(*this);
         checkLimit(n);

@@ -236,12 +236,31 @@ TEST_F(TextBlockTest, AppendingToAFinishedBlockDoesNothing) {
     EXPECT_EQ(block->textLength(), 2u);
 }
 
-TEST(TextBlockMisuse, AppendWithoutParagraphIsRefused) {
-    BlockFixture f;
-    EXPECT_THROW(f.block->append(u"x", nullptr), FmtException);
-    f.block->insertParagraph(nullptr, 1, 1, 0);
-    EXPECT_THROW(f.block->append(u"x", f.para), FmtException);
-    EXPECT_EQ(f.block->textLength(), 0u);
+TEST(TextBlockMisuse, UnstyledTextNeedsAParagraphStyle) {
+    struct Case {
+        bool insertParagraph;
+        bool styled;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        BlockFixture f;
+        if (c.insertParagraph) f.block->insertParagraph(nullptr, 1, 1, 0);
+        StyleDefBase* style = c.styled ? f.para : nullptr;
+        if (!c.accepted) {
+            EXPECT_THROW(f.block->append(u"x", style), FmtException);
+            EXPECT_EQ(f.block->textLength(), 0u);
+            continue;
+        }
+        f.block->append(u"x", style);
+        ASSERT_EQ(f.block->runs().size(), 1u);
+        EXPECT_EQ(f.block->textLength(), 1u);
+        EXPECT_EQ(f.block->runs()[0].fontNumber, 1u);
+        if (c.insertParagraph) {
+            EXPECT_EQ(f.block->paragraphs()[0]->last, 2u);
+        }
+    }
 }
 
 // Links: a change of the active link starts a new run.

@@ -75,6 +75,9 @@ QD_API void* qdProcessNew(SIZE_T size, SIZE_T alignment, BOOL array);
 QD_API void qdProcessDelete(void* p, SIZE_T alignment, BOOL array);
 
 // ---- user extras --------------------------------------------------------------------------------
+// A window with the given procedure and GWLP_USERDATA value; NULL for a null procedure. Window
+// handles are never reused, so a destroyed window's handle stays invalid.
+QD_API HWND qdCreateWindow(LRESULT (*windowProcedure)(HWND, UINT, WPARAM, LPARAM), LONG_PTR userData);
 
 // ---- COM extras ---------------------------------------------------------------------------------
 
