@@ -53,7 +53,8 @@ TEST(PathMapping, AbsoluteForms) {
         {u"z:\\tmp", "/tmp"},
         {u"\\tmp\\a", "/tmp/a"},
         {u"/tmp/a", "/tmp/a"},
-        {u"/tmp\\mixed/seps\\", "/tmp/mixed/seps"},
+        {u"/tmp\\mixed/seps\\", "/tmp/mixed/seps/"},
+        {u"Z:\\tmp\\..\\", "/"},
         {u"Z:\\a\\.\\b\\..\\c", "/a/c"},
         {u"Z:\\..\\..\\etc", "/etc"},
         {u"Z:\\Case\\KEPT", "/Case/KEPT"},
@@ -95,6 +96,7 @@ TEST_F(PathsTest, NetworkPathsGoThroughTheShareTable) {
         {u"\\\\host\\docs\\a.xml", "/srv/a.xml"},
         {u"//host/docs/css/b.css", "/srv/css/b.css"},
         {u"\\\\host\\docs", "/srv"},
+        {u"\\\\host\\docs\\", "/srv/"},
         {u"\\\\host\\docs\\..\\..\\escape", "/srv/escape"},  // never above the share
         {u"\\\\HOST\\docs\\a.xml", nullptr},                 // case is significant
         {u"\\\\host\\other\\a.xml", nullptr},
@@ -143,6 +145,7 @@ TEST_F(PathsTest, ReadWholeFileReadsRegularFilesOnly) {
     EXPECT_FALSE(qd::readWholeFile(u"d").has_value());
     EXPECT_FALSE(qd::readWholeFile(u"fifo").has_value());  // returns at once, no writer needed
     EXPECT_FALSE(qd::readWholeFile(u"missing").has_value());
+    EXPECT_FALSE(qd::readWholeFile(u"f.bin\\").has_value()) << "a file is no folder";
     EXPECT_FALSE(qd::readWholeFile(u"C:\\f.bin").has_value());
     EXPECT_FALSE(qd::readWholeFile(u"Z:\\dev\\null").has_value());
 }

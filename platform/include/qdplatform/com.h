@@ -11,6 +11,12 @@ using SCODE = LONG;
 #define VARIANT_TRUE (static_cast<VARIANT_BOOL>(-1))
 #define VARIANT_FALSE (static_cast<VARIANT_BOOL>(0))
 
+// VariantChangeType flags. VARIANT_ALPHABOOL turns booleans into "True"/"False" rather than "-1"/"0".
+#define VARIANT_NOVALUEPROP 0x01
+#define VARIANT_ALPHABOOL 0x02
+#define VARIANT_NOUSEROVERRIDE 0x04
+#define VARIANT_LOCALBOOL 0x10
+
 enum VARENUM : VARTYPE {
     VT_EMPTY = 0,
     VT_NULL = 1,
@@ -77,6 +83,15 @@ struct SAFEARRAYBOUND {
 };
 static_assert(sizeof(SAFEARRAYBOUND) == 8);
 
+// SAFEARRAY features: what the elements are, so that destroying the array releases them.
+#define FADF_HAVEVARTYPE 0x0080
+#define FADF_BSTR 0x0100
+#define FADF_UNKNOWN 0x0200
+#define FADF_DISPATCH 0x0400
+#define FADF_VARIANT 0x0800
+
+// The bounds are stored last dimension first: rgsabound[0] is the rightmost dimension given at
+// creation, the one SafeArrayRedim changes. Elements lie with the first index running fastest.
 struct SAFEARRAY {
     USHORT cDims;
     USHORT fFeatures;
@@ -159,6 +174,7 @@ QD_API HRESULT VariantChangeType(VARIANTARG* dst, const VARIANTARG* src, USHORT 
 QD_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
 QD_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
 QD_API HRESULT SafeArrayDestroy(SAFEARRAY* array);
+QD_API HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy);
 QD_API HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
 QD_API HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
 QD_API HRESULT SafeArrayLock(SAFEARRAY* array);
@@ -168,6 +184,7 @@ QD_API UINT SafeArrayGetDim(SAFEARRAY* array);
 QD_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* lower);
 QD_API HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* upper);
 QD_API HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
+QD_API UINT SafeArrayGetElemsize(SAFEARRAY* array);
 
 // The interface identifier of an interface type, as the compiler's COM support gives it: every
 // interface header adds QD_INTERFACE_ID(Interface, IID_Interface) after declaring both.

@@ -78,3 +78,36 @@ QD_API DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 QD_API DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 QD_API BOOL SetCurrentDirectoryA(LPCSTR path);
 QD_API BOOL SetCurrentDirectoryW(LPCWSTR path);
+
+// ---- code pages ---------------------------------------------------------------------------------
+// The ANSI code page is Windows-1252 (every byte maps; to it, a character without a byte becomes
+// the default character, no best fit). UTF-8 input that is not well-formed gives U+FFFD, or fails
+// with MB_ERR_INVALID_CHARS. An output size of 0 asks for the size; a length of -1 takes the
+// string with its NUL. 0 on failure: unknown code page or flags, null pointers, a small buffer.
+using LPBOOL = BOOL*;
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001u
+#define MB_COMPOSITE 0x00000002u
+#define MB_USEGLYPHCHARS 0x00000004u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_DISCARDNS 0x00000010u
+#define WC_SEPCHARS 0x00000020u
+#define WC_DEFAULTCHAR 0x00000040u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+#define WC_COMPOSITECHECK 0x00000200u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+
+QD_API UINT GetACP();
+QD_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR target,
+                               int targetLength);
+// For UTF-8, defaultChar and usedDefault must be null.
+QD_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, LPSTR target,
+                               int targetLength, LPCSTR defaultChar, LPBOOL usedDefault);
+
+// ---- pointer probes -----------------------------------------------------------------------------
+// Non-zero when some byte of the range cannot be read (written). The answer comes from the
+// process's mapping table: the memory is never touched, so a probe neither faults nor changes it.
+// An empty range is good; a null pointer with a non-empty range is bad.
+QD_API BOOL IsBadReadPtr(const void* p, UINT_PTR bytes);
+QD_API BOOL IsBadWritePtr(LPVOID p, UINT_PTR bytes);

@@ -68,8 +68,16 @@ QD_API void qdUnregisterModule(const void* registration);
 QD_API LONG qdModuleReferenceCount(HMODULE module);
 
 // ---- runtime extras -----------------------------------------------------------------------------
+// The process's own operator new and delete, for the operators a module defines through
+// qdplatform/module_new.h: NULL when there is no memory (no handler of the module involved).
+// alignment 0 means the default; array chooses the new[] / delete[] family.
+QD_API void* qdProcessNew(SIZE_T size, SIZE_T alignment, BOOL array);
+QD_API void qdProcessDelete(void* p, SIZE_T alignment, BOOL array);
 
 // ---- user extras --------------------------------------------------------------------------------
+// A window with the given procedure and GWLP_USERDATA value; NULL for a null procedure. Window
+// handles are never reused, so a destroyed window's handle stays invalid.
+QD_API HWND qdCreateWindow(LRESULT (*windowProcedure)(HWND, UINT, WPARAM, LPARAM), LONG_PTR userData);
 
 // ---- COM extras ---------------------------------------------------------------------------------
 

@@ -103,8 +103,9 @@ std::optional<std::string> currentLinuxDirectory() {
     }
 }
 
-std::optional<std::string> toLinuxPath(std::u16string_view path) {
-    if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+namespace {
+
+std::optional<std::string> foldedLinuxPath(std::u16string_view path) {
     if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return networkPath(path);
     if (isSeparator(path[0])) return joinFolded("/", 1, path);
     if (path.size() >= 2 && path[1] == u':') {
@@ -117,6 +118,16 @@ std::optional<std::string> toLinuxPath(std::u16string_view path) {
     std::optional<std::string> cwd = currentLinuxDirectory();
     if (!cwd) return std::nullopt;
     return joinFolded(*cwd, 1, path);
+}
+
+}  // namespace
+
+std::optional<std::string> toLinuxPath(std::u16string_view path) {
+    if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+    std::optional<std::string> linuxPath = foldedLinuxPath(path);
+    // A final separator says "a folder": kept, so that a file named that way does not open.
+    if (linuxPath && isSeparator(path.back()) && linuxPath->back() != '/') *linuxPath += '/';
+    return linuxPath;
 }
 
 std::string toWindowsPath(std::string_view linuxPath) {

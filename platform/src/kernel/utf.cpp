@@ -53,7 +53,8 @@ void appendUtf16(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-std::string utf16ToUtf8(std::u16string_view text) {
+std::string utf16ToUtf8(std::u16string_view text, bool& wellFormed) {
+    wellFormed = true;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -64,11 +65,17 @@ std::string utf16ToUtf8(std::u16string_view text) {
             ++i;
         } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
             appendUtf8(out, kReplacement);
+            wellFormed = false;
         } else {
             appendUtf8(out, u);
         }
     }
     return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+    bool wellFormed = true;
+    return utf16ToUtf8(text, wellFormed);
 }
 
 std::u16string utf8ToUtf16(std::string_view text, bool& wellFormed) {
@@ -152,7 +159,8 @@ std::u16string cp1252ToUtf16(std::string_view text) {
     return out;
 }
 
-std::string utf16ToCp1252(std::u16string_view text) {
+std::string utf16ToCp1252(std::u16string_view text, char defaultChar, bool& usedDefault) {
+    usedDefault = false;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -162,16 +170,24 @@ std::string utf16ToCp1252(std::u16string_view text) {
             continue;
         }
         if (isHighSurrogate(u) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) ++i;
-        char mapped = '?';
-        for (std::size_t k = 0; k < kCp1252High.size(); ++k) {
+        bool found = false;
+        for (std::size_t k = 0; k < kCp1252High.size() && !found; ++k) {
             if (kCp1252High[k] == u) {
-                mapped = static_cast<char>(0x80 + k);
-                break;
+                out += static_cast<char>(0x80 + k);
+                found = true;
             }
         }
-        out += mapped;
+        if (!found) {
+            out += defaultChar;
+            usedDefault = true;
+        }
     }
     return out;
+}
+
+std::string utf16ToCp1252(std::u16string_view text) {
+    bool usedDefault = false;
+    return utf16ToCp1252(text, '?', usedDefault);
 }
 
 }  // namespace qd

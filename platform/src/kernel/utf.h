@@ -10,6 +10,9 @@ namespace qd {
 // Lone surrogates become U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
 
+// Same as utf16ToUtf8, and tells whether the input held no lone surrogate.
+std::string utf16ToUtf8(std::u16string_view text, bool& wellFormed);
+
 // Each maximal ill-formed subsequence becomes one U+FFFD; a byte-order mark is kept as U+FEFF.
 std::u16string utf8ToUtf16(std::string_view text);
 
@@ -22,5 +25,8 @@ std::u16string cp1252ToUtf16(std::string_view text);
 // One '?' for every character without a Windows-1252 byte (a surrogate pair is one character),
 // no best-fit substitutes.
 std::string utf16ToCp1252(std::u16string_view text);
+
+// Same, with the given byte in place of '?', telling whether it was needed.
+std::string utf16ToCp1252(std::u16string_view text, char defaultChar, bool& usedDefault);
 
 }  // namespace qd

@@ -1,0 +1,3 @@
+#include "frame/module_handle.h"
+
+HMODULE moduleHandle = nullptr;

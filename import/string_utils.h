@@ -1,0 +1,13 @@
+// Wide-string helpers of the import: cutting processing-instruction data into pieces and
+// normalising the white space of imported text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The pieces of text between occurrences of delimiter (not empty), in order. An empty text gives
+// no piece; a trailing delimiter gives no empty last piece.
+std::vector<std::u16string> splitString(const std::u16string& text, const std::u16string& delimiter);
+
+// Removes white space at both ends and turns every inner run of white space into one U+0020.
+void collapseWhitespace(std::u16string& text);

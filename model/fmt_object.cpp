@@ -1,0 +1,74 @@
+#include "model/fmt_object.h"
+
+#include <utility>
+
+#include "model/fmt_exception.h"
+
+FmtObject::FmtObject(std::uint16_t version) : version_(version) {
+    DocInfoRecord& r = docInfo_.record;
+    r.recordSize = sizeof(DocInfoRecord);
+    r.field20 = 0x80000000;
+    std::unique_ptr<NullStyleDef> base = createDefaultStyle(this);
+    baseStyle_ = base.get();
+    addStyle(std::move(base));
+}
+
+FmtObject::~FmtObject() {
+    while (!textBlocks_.empty()) textBlocks_.pop_back();
+    while (!docInfo_.styles.empty()) docInfo_.styles.pop_back();
+}
+
+void FmtObject::setTitle(std::u16string title) {
+    docInfo_.title = std::move(title);
+    // Stored in 16 bits; the writer refuses a title whose length does not fit.
+    docInfo_.record.titleBytes = static_cast<std::uint16_t>(streamBytes(docInfo_.title.size()));
+}
+
+void FmtObject::setPath(std::u16string path) {
+    docInfo_.path = std::move(path);
+    docInfo_.record.pathBytes = static_cast<std::uint16_t>(streamBytes(docInfo_.path.size()));
+}
+
+void FmtObject::addStyle(StyleDefPtr style) {
+    if (!style) return;
+    style->listed_ = true;
+    docInfo_.styles.push_back(std::move(style));
+    docInfo_.record.styleCount = static_cast<std::uint16_t>(docInfo_.styles.size());
+}
+
+int FmtObject::findStyle(const StyleDefBase* style) const {
+    if (style == nullptr) return -1;
+    const StyleList& list = docInfo_.styles;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (isSameStyle(*list[i], *style)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+StyleDefBase* FmtObject::findStyleByName(const std::u16string& name) const {
+    for (const StyleDefPtr& s : docInfo_.styles) {
+        if (s->styleName() == name) return s.get();
+    }
+    return nullptr;
+}
+
+TextBlock* FmtObject::newTextBlock() {
+    if (!textBlocks_.empty()) textBlocks_.back()->finish(true);
+    auto block = std::make_unique<TextBlock>(*this, linkCounter_);
+    TextBlock* result = block.get();
+    add(std::move(block));
+    return result;
+}
+
+void FmtObject::add(TextBlockPtr block) {
+    if (!block) throw FmtException("FmtObject::add(TextBlockPtr) : Can't add null pointer");
+    textBlocks_.push_back(std::move(block));
+}
+
+StyleList FmtObject::takeStyles() {
+    StyleList taken = std::move(docInfo_.styles);
+    docInfo_.styles.clear();
+    docInfo_.record.styleCount = 0;
+    baseStyle_ = nullptr;
+    return taken;
+}

@@ -1,0 +1,63 @@
+// One converted document: its format version, text blocks, document information with the style list,
+// and the counter from which links take their ids.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/doc_info.h"
+#include "model/null_style_def.h"
+#include "model/text_block.h"
+
+using TextBlockPtr = std::unique_ptr<TextBlock>;
+
+inline constexpr std::uint16_t kFmtVersion = 1800;
+
+class FmtObject {
+  public:
+    // The base style "[Default]" is the only style; no text block yet; link ids count from 1.
+    explicit FmtObject(std::uint16_t version);
+    FmtObject(const FmtObject&) = delete;
+    FmtObject& operator=(const FmtObject&) = delete;
+    // Blocks from the last to the first, then styles from the last to the first.
+    ~FmtObject();
+
+    std::uint16_t version() const { return version_; }
+    const std::vector<TextBlockPtr>& textBlocks() const { return textBlocks_; }
+    const DocInfo& docInfo() const { return docInfo_; }
+    const StyleList& styles() const { return docInfo_.styles; }
+    const std::u16string& title() const { return docInfo_.title; }
+    const std::u16string& path() const { return docInfo_.path; }
+    // The first entry of the style list.
+    StyleDefBase* baseStyle() const { return baseStyle_; }
+    std::uint16_t linkCounter() const { return linkCounter_; }
+
+    // Set the string and its byte length in the record together.
+    void setTitle(std::u16string title);
+    void setPath(std::u16string path);
+
+    // Appends without searching for an equal style; none is ignored. The document owns it from then on.
+    void addStyle(StyleDefPtr style);
+    // 0-based position of the first style equal to `style` (isSameStyle), -1 when none or absent.
+    int findStyle(const StyleDefBase* style) const;
+    // The first style whose name equals `name` exactly, or none.
+    StyleDefBase* findStyleByName(const std::u16string& name) const;
+
+    // Finishes the last block with a break, then appends a new empty block and returns it.
+    TextBlock* newTextBlock();
+    // Appends an existing block; a null block raises FmtException.
+    void add(TextBlockPtr block);
+
+  private:
+    friend void rebuildStyleDefs(FmtObject& document, const StyleList& source);
+    // Takes the styles out of the list, leaving it empty (record count included).
+    StyleList takeStyles();
+
+    std::uint16_t version_;
+    std::vector<TextBlockPtr> textBlocks_;
+    DocInfo docInfo_;
+    StyleDefBase* baseStyle_ = nullptr;
+    std::uint16_t linkCounter_ = 1;
+};

@@ -1,0 +1,32 @@
+#include "model/paragraph.h"
+
+#include "frame/fmt_visitor.h"
+#include "model/style_def_base.h"
+#include "model/text_block.h"
+
+Paragraph::Paragraph(TextBlock& owner, StyleDefBase* style) : owner(&owner), style(style) {
+    if (style != nullptr) {
+        style->registerFormatsIn(owner);
+        paraStyleNumber = style->styleNumber();
+        ParaDefPtr format = style->getParaDef();
+        formatNumber = static_cast<std::uint16_t>(owner.paraFormatIndex(format.get()) + 1);
+    }
+    first = last = static_cast<std::uint16_t>(owner.textLength() + 1);
+}
+
+bool Paragraph::accept(FmtVisitor& visitor) const {
+    return visitor.visitParagraph(*this);
+}
+
+bool Paragraph::acceptStyle(FmtVisitor& visitor) const {
+    return visitor.visitParagraphStyle(*this);
+}
+
+void Paragraph::setStyle(StyleDefBase* newStyle) {
+    if (newStyle == nullptr) return;
+    style = newStyle;
+    newStyle->registerFormatsIn(*owner);
+    paraStyleNumber = newStyle->styleNumber();
+}
+
+void NullParagraph::setStyle(StyleDefBase*) {}

@@ -1,0 +1,38 @@
+// A paragraph of a text block: format number, character range and style number. A null paragraph is
+// the empty paragraph that finishing puts at the end of a block to carry the terminating NUL.
+#pragma once
+
+#include <cstdint>
+
+class FmtVisitor;
+class StyleDefBase;
+class TextBlock;
+
+class Paragraph {
+  public:
+    // With a style, its formats enter the block and the numbers are looked up; the range starts (and
+    // ends) one past the block's counted characters.
+    Paragraph(TextBlock& owner, StyleDefBase* style);
+    Paragraph(const Paragraph&) = delete;
+    Paragraph& operator=(const Paragraph&) = delete;
+    virtual ~Paragraph() = default;
+
+    virtual bool accept(FmtVisitor& visitor) const;
+    virtual bool acceptStyle(FmtVisitor& visitor) const;
+    virtual void setStyle(StyleDefBase* style);
+
+    std::uint16_t formatNumber = 0;  // 1-based in the block's paragraph formats, 0 none
+    std::uint16_t first = 0;
+    std::uint16_t last = 0;  // one past the last character while open; see TextBlock::close / terminate
+    std::uint16_t paraStyleNumber = 0;  // 1-based in the document's style list, 0 none
+    std::uint8_t reserved[16] = {};
+    TextBlock* owner;
+    StyleDefBase* style;  // not owned; none for inserted paragraphs
+    bool closed = false;
+};
+
+class NullParagraph : public Paragraph {
+  public:
+    using Paragraph::Paragraph;
+    void setStyle(StyleDefBase* style) override;
+};

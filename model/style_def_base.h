@@ -1,0 +1,99 @@
+// A named style: its style record, its name, its parent and next style and the document whose style
+// list numbers it. The concrete kinds decide how styles derive from each other.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/font_def.h"
+#include "model/para_def.h"
+#include "model/style_record.h"
+
+class FmtObject;
+class TextBlock;
+class StyleDefBase;
+
+using StyleDefPtr = std::unique_ptr<StyleDefBase>;
+using ParaDefPtr = std::shared_ptr<ParaDef>;
+
+class StyleDefBase {
+  public:
+    // A zeroed record with the defaults of a new style; parent and next are taken (with their numbers)
+    // only when there is an owner.
+    StyleDefBase(FmtObject* owner, std::uint16_t styleType, std::u16string name, StyleDefBase* parent,
+                 StyleDefBase* next);
+    StyleDefBase& operator=(const StyleDefBase&) = delete;
+    virtual ~StyleDefBase();
+
+    // Derivation: a new style named `name` with this style as its parent and this style's owner, in no
+    // style list yet. None (null) where a kind derives nothing.
+    virtual StyleDefPtr deriveStyle(const std::u16string& name) = 0;
+    virtual StyleDefPtr deriveStyleWith(const std::u16string& name, const ParaDef* paraDef,
+                                        const FontDef* fontDef) = 0;
+    virtual StyleDefPtr deriveParaStyle(const std::u16string& name) = 0;
+    virtual StyleDefPtr deriveParaStyleWith(const std::u16string& name, const ParaDef* paraDef,
+                                            const FontDef* fontDef) = 0;
+    virtual StyleDefPtr deriveCharStyle(const std::u16string& name) = 0;
+    // The font's record, extension and colours go into the record; presence is then recomputed.
+    virtual void setFontDef(const FontDef* fontDef);
+    virtual void setParaDef(const ParaDef* paraDef);
+    virtual void setCharOption(std::uint16_t value);
+    // A new format from the record with the default tab stops, or none for character styles.
+    virtual ParaDefPtr getParaDef() const = 0;
+    // A new font from the record's font part; the caller may change it.
+    virtual FontDefPtr getFontDef() const;
+    // Enters the style in the document's list unless an equal style is there. A style that entered
+    // belongs to the document from then on (isListed); otherwise it stays with its maker.
+    virtual void registerIn(FmtObject& document) = 0;
+    // Enters the style's font (and format) in the block's lists; the kept format, or none.
+    virtual const ParaDef* registerFormatsIn(TextBlock& block) = 0;
+    virtual void adoptParent(StyleDefBase* parent) = 0;
+    virtual void setContentClass(std::uint16_t value);
+
+    StyleRecord& record() { return styleRecord_; }
+    const StyleRecord& record() const { return styleRecord_; }
+    const std::u16string& styleName() const { return styleName_; }
+    StyleDefBase* parentStyle() const { return parentStyle_; }
+    StyleDefBase* nextStyle() const { return nextStyle_; }
+    FmtObject* owner() const { return owner_; }
+    // True once a document's style list holds (and owns) this style.
+    bool isListed() const { return listed_; }
+
+    // Recomputes character presence bits 0x1-0x100 from the record; higher bits stay.
+    void updateCharPresence();
+    // Both face fields receive the name; presence bit 0x1 is set.
+    void setFontName(std::string_view narrowName);
+    void setStyleName(std::u16string name);
+    // nameBytes and recordSize from the current name.
+    void recomputeSize();
+    // Direction 0 or 1 into the right-to-left bit of the format's first word; other values do nothing.
+    void setParaDirection(unsigned direction);
+    // Copies into `font` each character attribute this style marks present (not the character option).
+    void applyCharAttributes(FontDef& font) const;
+    // Enters the record's font in the block's font list; the font the block keeps.
+    FontDef* registerFont(TextBlock& block) const;
+    // 1 + the position of the first equal style in the owner's list; 0 without owner or when absent.
+    std::uint16_t styleNumber() const;
+    // Copies the CSS-settable fields of `source` and marks each present; none changes nothing.
+    void copyCssFormat(const StyleDefBase* source);
+
+  protected:
+    // A copy of the record, name, parent, next and owner; the copy is in no list.
+    StyleDefBase(const StyleDefBase& source);
+    void setParent(StyleDefBase* parent) { parentStyle_ = parent; }
+
+  private:
+    friend class FmtObject;
+
+    StyleRecord styleRecord_;
+    std::u16string styleName_;
+    StyleDefBase* parentStyle_ = nullptr;
+    StyleDefBase* nextStyle_ = nullptr;
+    FmtObject* owner_ = nullptr;
+    bool listed_ = false;
+};
+
+// Equal records in all 274 bytes and names equal unit for unit.
+bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b);

@@ -1,0 +1,319 @@
+#include "model/text_block.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "model/fmt_exception.h"
+#include "model/fmt_object.h"
+#include "model/style_def_base.h"
+
+namespace {
+
+template <std::size_t N>
+void putBytes(ByteKey<N>& key, std::size_t at, const void* bytes, std::size_t count) {
+    std::memcpy(key.data() + at, bytes, count);
+}
+
+ByteKey<sizeof(FontRecord) + 8> fontKey(const FontDef& font) {
+    ByteKey<sizeof(FontRecord) + 8> key{};
+    putBytes(key, 0, &font.fontRecord, sizeof(FontRecord));
+    putBytes(key, sizeof(FontRecord), &font.colour, 4);
+    putBytes(key, sizeof(FontRecord) + 4, &font.background, 4);
+    return key;
+}
+
+// Formats compare without their tab stops and the byte at 75.
+ByteKey<sizeof(ParaDef)> paraKey(const ParaDef& format) {
+    ParaDef copy = format;
+    std::memset(copy.tabStops, 0, sizeof copy.tabStops);
+    copy.field75 = 0;
+    ByteKey<sizeof(ParaDef)> key{};
+    putBytes(key, 0, &copy, sizeof copy);
+    return key;
+}
+
+ByteKey<sizeof(CellFormat)> cellKey(const CellFormat& format) {
+    ByteKey<sizeof(CellFormat)> key{};
+    putBytes(key, 0, &format, sizeof format);
+    return key;
+}
+
+template <class Map, class Key>
+int lookup(const Map& index, const Key& key) {
+    auto it = index.find(key);
+    return it == index.end() ? -1 : static_cast<int>(it->second);
+}
+
+}  // namespace
+
+TextBlock::TextBlock(FmtObject& owner, std::uint16_t& linkCounter)
+    : owner_(&owner), linkCounter_(linkCounter), fontNames_{u"Arial"} {}
+
+TextBlock::~TextBlock() = default;
+
+void TextBlock::checkLimit(std::size_t units) const {
+    if (!limitOn) return;
+    const std::uint32_t limit = inTable ? kTableBlockLimit : kBlockLimit;
+    if (static_cast<std::uint32_t>(textLength_ + units) > limit) throw TextOverflowException();
+}
+
+bool TextBlock::runContinues() const {
+    if (activeRun_ == kNoRun) return false;
+    // A change of the active link starts a new run, so no run mixes linked and unlinked text.
+    const CharRun& run = runs_[activeRun_];
+    const std::uint16_t linkId = activeLink != nullptr ? activeLink->linkId : 0;
+    const std::uint8_t kind = activeLink != nullptr ? activeLink->linkKind : 0;
+    return run.linkId == linkId && run.inLink == kind;
+}
+
+void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
+                         std::uint16_t charStyleNumber, std::size_t units) {
+    if (activeRun_ != kNoRun) runs_[activeRun_].closed = true;
+    runs_.emplace_back(
+        *this, fontNumber, static_cast<std::uint16_t>(textLength_ + 1), static_cast<std::uint16_t>(units),
+        colour, activeLink != nullptr ? activeLink->linkId : std::uint16_t{0},
+        activeLink != nullptr ? activeLink->linkKind : std::uint8_t{0}, background, charStyleNumber);
+    activeRun_ = runs_.size() - 1;
+}
+
+void TextBlock::appendText(std::u16string_view text) {
+    blockText_.append(text);
+    if (activeParagraph_ != nullptr && !activeParagraph_->closed) {
+        activeParagraph_->last = static_cast<std::uint16_t>(activeParagraph_->last + text.size());
+    }
+    textLength_ += static_cast<std::uint32_t>(text.size());
+}
+
+void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
+    if (finished_) return;
+    // Text takes its base font from the active paragraph's style. Without one (an inserted paragraph,
+    // or none at all) a styled append starts from its own style's font, and unstyled text is refused.
+    StyleDefBase* paraStyle = activeParagraph_ != nullptr && activeParagraph_->style != nullptr
+                                  ? activeParagraph_->style
+                                  : charStyle;
+    if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
+    const std::size_t n = text.size();
+    if (charStyle != nullptr) {
+        charStyle->registerFont(*this);
+        checkLimit(n);
+        activeFont_ = paraStyle->getFontDef();
+        charStyle->applyCharAttributes(*activeFont_);
+        addFont(activeFont_->fontRecord, activeFont_->fontRecordExt, activeFont_->colour,
+                activeFont_->background);
+        if (runStyle_ != nullptr && runContinues() && isSameStyle(*charStyle, *runStyle_)) {
+            CharRun& run = runs_[activeRun_];
+            if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
+        } else {
+            runStyle_ = charStyle;
+            charStyle->registerIn(*owner_);
+            FontDefPtr own = charStyle->getFontDef();
+            const bool ownFace = (charStyle->record().charPresence & CharPresence::kFaceName) != 0;
+            const int position = fontIndex(ownFace ? own.get() : activeFont_.get());
+            startRun(static_cast<std::uint16_t>(position + 1), own->colour, own->background,
+                     charStyle->styleNumber(), n);
+        }
+    } else {
+        checkLimit(n);
+        FontDefPtr paraFont = paraStyle->getFontDef();
+        if (activeFont_ && runContinues() && sameFont(*paraFont, *activeFont_)) {
+            CharRun& run = runs_[activeRun_];
+            if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
+        } else {
+            activeFont_ = std::move(paraFont);
+            runStyle_ = nullptr;
+            const int position = fontIndex(activeFont_.get());
+            startRun(static_cast<std::uint16_t>(position + 1), kNoColour, kNoBackground, 0, n);
+        }
+    }
+    appendText(text);
+}
+
+void TextBlock::setText(std::u16string_view text) {
+    blockText_.append(text);
+    textLength_ = static_cast<std::uint32_t>(blockText_.size());
+}
+
+CharRun& TextBlock::addRun(const FontDef* font, std::uint16_t first, std::uint16_t length,
+                           std::uint16_t charStyleNumber) {
+    if (activeRun_ != kNoRun) runs_[activeRun_].closed = true;
+    runs_.emplace_back(*this, static_cast<std::uint16_t>(fontIndex(font) + 1), first, length, kNoColour,
+                       activeLink != nullptr ? activeLink->linkId : std::uint16_t{0},
+                       activeLink != nullptr ? activeLink->linkKind : std::uint8_t{0}, kNoBackground,
+                       charStyleNumber);
+    activeRun_ = runs_.size() - 1;
+    return runs_.back();
+}
+
+FontDef* TextBlock::addFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
+                            std::uint32_t background) {
+    FontDef font(record, ext, colour, background);
+    auto [it, added] = fontIndex_.try_emplace(fontKey(font), fonts_.size());
+    if (!added) return fonts_[it->second].get();
+    fonts_.push_back(std::make_unique<FontDef>(font));
+    return fonts_.back().get();
+}
+
+int TextBlock::fontIndex(const FontDef* font) const {
+    if (font == nullptr) return -1;
+    return lookup(fontIndex_, fontKey(*font));
+}
+
+ParaDef* TextBlock::addParaFormat(const ParaDef& main, const ParaDef& listPart) {
+    ParaDef format;
+    std::memcpy(&format, &main, kParaDefMainBytes);
+    std::memcpy(format.tabStops, defaultTabStops, sizeof format.tabStops);
+    std::memcpy(reinterpret_cast<unsigned char*>(&format) + kParaDefMainBytes,
+                reinterpret_cast<const unsigned char*>(&listPart) + kParaDefMainBytes, kParaDefListBytes);
+    auto [it, added] = paraIndex_.try_emplace(paraKey(format), paraFormats_.size());
+    if (!added) return paraFormats_[it->second].get();
+    paraFormats_.push_back(std::make_unique<ParaDef>(format));
+    return paraFormats_.back().get();
+}
+
+int TextBlock::paraFormatIndex(const ParaDef* format) const {
+    if (format == nullptr) return -1;
+    return lookup(paraIndex_, paraKey(*format));
+}
+
+Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
+    if (style != nullptr) style->registerIn(*owner_);
+    if (activeParagraph_ != nullptr) close(*activeParagraph_);
+    paragraphs_.push_back(std::make_unique<Paragraph>(*this, style));
+    activeParagraph_ = paragraphs_.back().get();
+    return activeParagraph_;
+}
+
+Paragraph* TextBlock::insertParagraph(const ParaDef* format, std::uint16_t first, std::uint16_t last,
+                                      std::uint16_t styleNumber) {
+    auto paragraph = std::make_unique<Paragraph>(*this, nullptr);
+    paragraph->first = first;
+    paragraph->last = last;
+    paragraph->paraStyleNumber = styleNumber;
+    paragraph->formatNumber = static_cast<std::uint16_t>(paraFormatIndex(format) + 1);
+    paragraphs_.push_back(std::move(paragraph));
+    activeParagraph_ = paragraphs_.back().get();
+    return activeParagraph_;
+}
+
+void TextBlock::close(Paragraph& paragraph) {
+    if (paragraph.closed) return;
+    const bool endsInBreak = !blockText_.empty() && blockText_.back() == u'\n';
+    if (paragraph.first == paragraph.last || !endsInBreak) {
+        // The closing break never overflows the block.
+        const bool limit = limitOn;
+        limitOn = false;
+        try {
+            append(u"\n", paragraph.style);
+        } catch (...) {
+            limitOn = limit;
+            throw;
+        }
+        limitOn = limit;
+    }
+    paragraph.last = static_cast<std::uint16_t>(paragraph.last - 1);
+    paragraph.closed = true;
+}
+
+void TextBlock::terminate(Paragraph& paragraph) {
+    if (paragraph.closed) return;
+    blockText_.push_back(u'\0');
+    paragraph.closed = true;
+}
+
+void TextBlock::finish(bool withBreak) {
+    withBreak = withBreak || inTable;
+    if (finished_) return;
+    if (activeParagraph_ != nullptr) {
+        if (withBreak) {
+            close(*activeParagraph_);
+            auto closing = std::make_unique<NullParagraph>(*this, activeParagraph_->style);
+            terminate(*closing);
+            paragraphs_.push_back(std::move(closing));
+        } else {
+            terminate(*activeParagraph_);
+        }
+    }
+    if (!rows_.empty()) {
+        std::sort(rows_.begin(), rows_.end(),
+                  [](const std::unique_ptr<TableRow>& a, const std::unique_ptr<TableRow>& b) {
+                      return compareRowSpans(*a, *b);
+                  });
+    }
+    dropUnusedFonts();
+    finished_ = true;
+}
+
+void TextBlock::dropUnusedFonts() {
+    // One pass over the runs and one over the fonts: the same result as removing unused fonts from the
+    // last to the first and lowering the numbers above each.
+    const std::size_t count = fonts_.size();
+    std::vector<bool> used(count + 1, false);
+    for (const CharRun& run : runs_) {
+        if (run.fontNumber >= 1 && run.fontNumber <= count) used[run.fontNumber] = true;
+    }
+    std::vector<std::uint16_t> renumber(count + 1, 0);
+    std::vector<std::unique_ptr<FontDef>> kept;
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (used[i]) {
+            kept.push_back(std::move(fonts_[i - 1]));
+            renumber[i] = static_cast<std::uint16_t>(kept.size());
+        }
+    }
+    if (kept.size() == count) return;
+    for (CharRun& run : runs_) {
+        if (run.fontNumber >= 1 && run.fontNumber <= count) run.fontNumber = renumber[run.fontNumber];
+    }
+    fonts_ = std::move(kept);
+    fontIndex_.clear();
+    for (std::size_t i = 0; i < fonts_.size(); ++i) fontIndex_.try_emplace(fontKey(*fonts_[i]), i);
+}
+
+Paragraph* TextBlock::dropLastParagraph() {
+    if (paragraphs_.size() >= 2) paragraphs_.pop_back();
+    activeParagraph_ = paragraphs_.empty() ? nullptr : paragraphs_.back().get();
+    return activeParagraph_;
+}
+
+const CellFormat* TextBlock::addCellFormat(std::uint32_t colour, std::uint8_t valign, const Box* borderBox,
+                                           const Box* paddingBox, std::uint16_t height) {
+    CellFormat format;
+    std::memset(&format, 0, sizeof format);
+    // A missing box leaves zeros; only the low 16 bits of each value are kept.
+    auto fill = [](const Box* box) {
+        std::array<std::uint16_t, 4> out{};
+        if (box != nullptr) {
+            out = {static_cast<std::uint16_t>(box->left), static_cast<std::uint16_t>(box->top),
+                   static_cast<std::uint16_t>(box->right), static_cast<std::uint16_t>(box->bottom)};
+        }
+        return out;
+    };
+    const auto border = fill(borderBox);
+    const auto padding = fill(paddingBox);
+    std::memcpy(format.borderBox, border.data(), sizeof format.borderBox);
+    std::memcpy(format.paddingBox, padding.data(), sizeof format.paddingBox);
+    format.background = colour;
+    format.valign = valign;
+    format.height = height;
+    auto [it, added] = cellIndex_.try_emplace(cellKey(format), cellFormats_.size());
+    if (!added) return cellFormats_[it->second].get();
+    cellFormats_.push_back(std::make_unique<CellFormat>(format));
+    return cellFormats_.back().get();
+}
+
+int TextBlock::cellFormatIndex(const CellFormat* format) const {
+    if (format == nullptr) return -1;
+    return lookup(cellIndex_, cellKey(*format));
+}
+
+void TextBlock::addRow(std::unique_ptr<TableRow> row) {
+    if (row) rows_.push_back(std::move(row));
+}
+
+Link* TextBlock::addLink(std::u16string_view url) {
+    const std::u16string_view target = url.substr(0, std::min(url.find(u'\0'), url.size()));
+    links_.push_back(std::make_unique<Link>(linkCounter_, std::u16string(target)));
+    linkCounter_ = static_cast<std::uint16_t>(linkCounter_ + 1);
+    activeLink = links_.back().get();
+    return activeLink;
+}

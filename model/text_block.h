@@ -1,0 +1,146 @@
+// One stretch of document text in UTF-16 with the records that format it: runs, fonts, paragraph
+// formats, paragraphs, cell formats, table rows and links. Text is only ever appended; fonts, paragraph
+// formats and cell formats are kept without duplicates.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/byte_key.h"
+#include "model/cell_format.h"
+#include "model/char_run.h"
+#include "model/font_def.h"
+#include "model/link.h"
+#include "model/para_def.h"
+#include "model/paragraph.h"
+#include "model/table_row.h"
+#include "model/text_overflow_exception.h"
+
+class FmtObject;
+class StyleDefBase;
+
+// The 20-byte block record; it stays all zero.
+struct __attribute__((packed)) BlockRecord {
+    std::uint8_t bytes[20];
+};
+static_assert(sizeof(BlockRecord) == 20);
+
+inline constexpr std::uint32_t kBlockLimit = 15000;
+inline constexpr std::uint32_t kTableBlockLimit = 65000;
+
+class TextBlock {
+  public:
+    TextBlock(FmtObject& owner, std::uint16_t& linkCounter);
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+    ~TextBlock();
+
+    // Appends to the active paragraph, extending the active run or starting a new one. Raises
+    // TextOverflowException past the limit while it is on; does nothing once finished.
+    void append(std::u16string_view text, StyleDefBase* charStyle);
+    // Appends the whole text and counts it; no limit, runs or paragraphs.
+    void setText(std::u16string_view text);
+    // Closes the active run and starts a new one with the given values.
+    CharRun& addRun(const FontDef* font, std::uint16_t first, std::uint16_t length,
+                    std::uint16_t charStyleNumber);
+
+    // The kept font equal to the given parts (an existing one, or a new entry).
+    FontDef* addFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
+                     std::uint32_t background);
+    // 0-based position of the first font with an equal record and colours, -1 when none or absent.
+    int fontIndex(const FontDef* font) const;
+    // Bytes 0-61 from `main` (with the default tab stops), bytes 62-93 from `listPart`.
+    ParaDef* addParaFormat(const ParaDef& main, const ParaDef& listPart);
+    // 0-based position of the first equal format (tab stops and byte 75 ignored), -1 when none.
+    int paraFormatIndex(const ParaDef* format) const;
+
+    // Enters the style in the document, closes the active paragraph and opens a new one.
+    Paragraph* newParagraph(StyleDefBase* style);
+    // A paragraph without style with the given range; it becomes active, the previous one stays open.
+    Paragraph* insertParagraph(const ParaDef* format, std::uint16_t first, std::uint16_t last,
+                               std::uint16_t styleNumber);
+    // Ends the paragraph on a line feed (added unless its text already ends in one).
+    void close(Paragraph& paragraph);
+    // Ends the paragraph on the block's terminating NUL.
+    void terminate(Paragraph& paragraph);
+    // Closes the last paragraph (with a break: and adds a null paragraph), sorts the rows, drops unused
+    // fonts. A table block is always finished with a break.
+    void finish(bool withBreak);
+    // Drops the last paragraph when there are two or more; the last one becomes active.
+    Paragraph* dropLastParagraph();
+
+    // The kept format equal to the given values (low 16 bits of each box value; none leaves zeros).
+    const CellFormat* addCellFormat(std::uint32_t colour, std::uint8_t valign, const Box* borderBox,
+                                    const Box* paddingBox, std::uint16_t height);
+    // 0-based position of the first format equal in all 28 bytes, -1 when none or absent.
+    int cellFormatIndex(const CellFormat* format) const;
+    // The row is appended; the block owns it.
+    void addRow(std::unique_ptr<TableRow> row);
+
+    // A new link with the next document-wide id; it becomes the active link.
+    Link* addLink(std::u16string_view url);
+
+    FmtObject& owner() const { return *owner_; }
+    const std::u16string& blockText() const { return blockText_; }
+    std::uint32_t textLength() const { return textLength_; }
+    const std::vector<CharRun>& runs() const { return runs_; }
+    const std::vector<std::unique_ptr<FontDef>>& fonts() const { return fonts_; }
+    const std::vector<std::unique_ptr<ParaDef>>& paraFormats() const { return paraFormats_; }
+    const std::vector<std::unique_ptr<Paragraph>>& paragraphs() const { return paragraphs_; }
+    const std::vector<std::unique_ptr<CellFormat>>& cellFormats() const { return cellFormats_; }
+    const std::vector<std::unique_ptr<TableRow>>& rows() const { return rows_; }
+    const std::vector<std::unique_ptr<Link>>& links() const { return links_; }
+    const std::vector<std::u16string>& fontNames() const { return fontNames_; }
+    const BlockRecord& blockRecord() const { return blockRecord_; }
+    Paragraph* activeParagraph() const { return activeParagraph_; }
+    CharRun* activeRun() { return activeRun_ == kNoRun ? nullptr : &runs_[activeRun_]; }
+    const FontDefPtr& activeFont() const { return activeFont_; }
+    StyleDefBase* runStyle() const { return runStyle_; }
+    bool finished() const { return finished_; }
+
+    bool inTable = false;
+    bool limitOn = true;
+    Link* activeLink = nullptr;
+
+  private:
+    static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+    using FontKey = ByteKey<sizeof(FontRecord) + 8>;
+    using ParaKey = ByteKey<sizeof(ParaDef)>;
+    using CellKey = ByteKey<sizeof(CellFormat)>;
+
+    void checkLimit(std::size_t units) const;
+    void startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
+                  std::uint16_t charStyleNumber, std::size_t units);
+    bool runContinues() const;
+    void appendText(std::u16string_view text);
+    void dropUnusedFonts();
+
+    FmtObject* owner_;
+    std::uint16_t& linkCounter_;
+    Paragraph* activeParagraph_ = nullptr;
+    std::size_t activeRun_ = kNoRun;
+    std::vector<CharRun> runs_;
+    std::vector<std::unique_ptr<FontDef>> fonts_;
+    std::vector<std::unique_ptr<ParaDef>> paraFormats_;
+    std::vector<std::unique_ptr<Paragraph>> paragraphs_;
+    std::vector<std::unique_ptr<CellFormat>> cellFormats_;
+    std::vector<std::unique_ptr<TableRow>> rows_;
+    std::vector<std::unique_ptr<Link>> links_;
+    std::vector<std::u16string> fontNames_;
+    BlockRecord blockRecord_{};
+    std::u16string blockText_;
+    std::uint32_t textLength_ = 0;
+    bool finished_ = false;
+    StyleDefBase* runStyle_ = nullptr;
+    FontDefPtr activeFont_;
+    // Indexes of the de-duplicated lists by record bytes: position of the first entry of each content.
+    std::unordered_map<FontKey, std::size_t, ByteKeyHash> fontIndex_;
+    std::unordered_map<ParaKey, std::size_t, ByteKeyHash> paraIndex_;
+    std::unordered_map<CellKey, std::size_t, ByteKeyHash> cellIndex_;
+};

@@ -1,0 +1,4 @@
+// Raised by an append that would take a text block past its limit.
+#pragma once
+
+class TextOverflowException {};

@@ -1,0 +1,301 @@
+#include "model/writer/qd_fmt_writer.h"
+
+#include <cstring>
+#include <limits>
+
+#include "model/cell_format.h"
+#include "model/char_run.h"
+#include "model/fmt_exception.h"
+#include "model/fmt_object.h"
+#include "model/font_def.h"
+#include "model/link.h"
+#include "model/para_def.h"
+#include "model/paragraph.h"
+#include "model/style_def_base.h"
+#include "model/table_row.h"
+#include "model/text_block.h"
+#include "model/writer/record_buffer.h"
+
+namespace {
+
+constexpr std::uint32_t kHeaderWord = 14;
+constexpr std::uint16_t kBlockMarker = 2;
+constexpr std::uint16_t kBlockFlags = 0x107;
+constexpr std::uint16_t kStyleFlags = 0x18;  // run and paragraph style parts follow
+constexpr std::size_t kRunBytes = 20;
+constexpr std::size_t kRunStyleBytes = 18;
+constexpr std::size_t kParagraphBytes = 6;
+constexpr std::size_t kParagraphStyleBytes = 18;
+constexpr std::size_t kRowBytes = 12;
+constexpr std::size_t kCellBytes = 18;
+constexpr std::size_t kLinkBytes = 14;
+constexpr std::uint64_t kMax16 = std::numeric_limits<std::uint16_t>::max();
+constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+
+// The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent.
+void require16(std::uint64_t value, const char* what) {
+    if (value > kMax16) throw FmtException(std::string("QDFmtWriter : too many or too long ") + what);
+}
+
+void require32(std::uint64_t value, const char* what) {
+    if (value > kMax32) throw FmtException(std::string("QDFmtWriter : too large ") + what);
+}
+
+bool hasStyleParts(const TextBlock& block) {
+    return !block.owner().styles().empty();
+}
+
+// Size of the block record after its size field, checking every 16-bit count on the way.
+std::uint64_t blockSize(const TextBlock& block) {
+    const std::uint64_t runs = block.runs().size();
+    const std::uint64_t fonts = block.fonts().size();
+    const std::uint64_t paragraphs = block.paragraphs().size();
+    const std::uint64_t formats = block.paraFormats().size();
+    require16(block.textLength(), "block text");
+    require16(runs, "runs");
+    require16(fonts, "fonts");
+    require16(paragraphs, "paragraphs");
+    require16(formats, "paragraph formats");
+    require16(block.rows().size(), "table rows");
+    require16(block.cellFormats().size(), "cell formats");
+    require16(block.links().size(), "links");
+    require16(block.fontNames().size(), "font names");
+    std::uint64_t size = 18 + kRunBytes * runs + sizeof(FontRecord) * fonts + kParagraphBytes * paragraphs +
+                         kParaDefMainBytes * formats;
+    for (const auto& row : block.rows()) {
+        require16(row->cells.size(), "cells");
+        size += kRowBytes + kCellBytes * row->cells.size();
+    }
+    size += sizeof(CellFormat) * block.cellFormats().size();
+    for (const auto& link : block.links()) {
+        require32(streamBytes(link->linkUrl.size()), "link");
+        size += kLinkBytes + streamBytes(link->linkUrl.size());
+    }
+    size += sizeof(FontRecordExt) * fonts + sizeof(BlockRecord) + kParaDefListBytes * formats;
+    if (hasStyleParts(block)) size += kRunStyleBytes * runs + kParagraphStyleBytes * paragraphs;
+    size += 2;
+    for (const std::u16string& name : block.fontNames()) size += streamBytes(name.size());
+    require32(size, "text block");
+    return size;
+}
+
+// Size of the document part after the block records, checking the 16-bit fields on the way.
+std::uint64_t documentSize(const FmtObject& document) {
+    require16(document.styles().size(), "styles");
+    require16(streamBytes(document.title().size()), "title");
+    require16(streamBytes(document.path().size()), "path");
+    std::uint64_t size =
+        sizeof(DocInfoRecord) + streamBytes(document.title().size()) + streamBytes(document.path().size());
+    for (const StyleDefPtr& style : document.styles()) {
+        require16(streamBytes(style->styleName().size()), "style name");
+        size += style->record().recordSize;
+    }
+    require32(size, "document");
+    return size;
+}
+
+}  // namespace
+
+void QDFmtWriter::writeBytes(const void* bytes, std::size_t count) {
+    stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+}
+
+bool QDFmtWriter::settle() {
+    ok_ = stream_.good();
+    return ok_;
+}
+
+void QDFmtWriter::writeString(const std::u16string& text) {
+    if (text.empty()) return;
+    // Units are stored little-endian, which is this machine's order (checked with the records).
+    writeBytes(text.data(), text.size() * sizeof(char16_t));
+    const char nul[2] = {0, 0};
+    writeBytes(nul, sizeof nul);
+}
+
+// The model makes none of these records, so there is nothing to write for them.
+bool QDFmtWriter::visitSection(const Section&) {
+    return settle();
+}
+bool QDFmtWriter::visitObjectEntry(const ObjectEntry&) {
+    return settle();
+}
+bool QDFmtWriter::visitEmbeddedObject(const EmbeddedObject&) {
+    return settle();
+}
+bool QDFmtWriter::visitObjectData(const ObjectData&) {
+    return settle();
+}
+bool QDFmtWriter::visitString(const std::string&) {
+    return settle();
+}
+
+bool QDFmtWriter::visitLink(const Link& link) {
+    require32(streamBytes(link.linkUrl.size()), "link");
+    RecordBuffer<kLinkBytes> r;
+    r.u16(link.linkId).u8(link.linkKind).u8(link.reserved3).u32(link.reserved4).u16(link.reserved8);
+    r.u32(static_cast<std::uint32_t>(streamBytes(link.linkUrl.size())));
+    writeBytes(r.data(), r.size());
+    writeString(link.linkUrl);
+    return settle();
+}
+
+bool QDFmtWriter::visitCellFormat(const CellFormat& format) {
+    writeBytes(&format, sizeof format);
+    return settle();
+}
+
+bool QDFmtWriter::visitCell(const TableCell& cell) {
+    RecordBuffer<kCellBytes> r;
+    r.u16(cell.first).u16(cell.last).u32(static_cast<std::uint32_t>(cell.x));
+    r.u32(static_cast<std::uint32_t>(cell.width)).u16(cell.formatNumber).bytes(cell.reserved, 4);
+    writeBytes(r.data(), r.size());
+    return settle();
+}
+
+bool QDFmtWriter::visitRow(const TableRow& row) {
+    require16(row.cells.size(), "cells");
+    RecordBuffer<kRowBytes> r;
+    r.u16(row.field0)
+        .u16(static_cast<std::uint16_t>(row.cells.size()))
+        .u16(row.reserved4)
+        .bytes(row.reserved6, 6);
+    writeBytes(r.data(), r.size());
+    settle();
+    for (const auto& cell : row.cells) visitCell(*cell);
+    return settle();
+}
+
+bool QDFmtWriter::visitStyle(const StyleDefBase& style) {
+    require16(streamBytes(style.styleName().size()), "style name");
+    writeBytes(&style.record(), sizeof(StyleRecord));
+    writeString(style.styleName());
+    return settle();
+}
+
+bool QDFmtWriter::visitParagraph(const Paragraph& paragraph) {
+    RecordBuffer<kParagraphBytes> r;
+    r.u16(paragraph.formatNumber).u16(paragraph.first).u16(paragraph.last);
+    writeBytes(r.data(), r.size());
+    return settle();
+}
+
+bool QDFmtWriter::visitParaDef(const ParaDef& format) {
+    writeBytes(&format, kParaDefMainBytes);
+    return settle();
+}
+
+bool QDFmtWriter::visitCharRun(const CharRun& run) {
+    RecordBuffer<kRunBytes> r;
+    r.u16(run.fontNumber).u16(run.first).u16(run.runLength).u16(run.reserved6).u32(run.colour);
+    r.u16(run.linkId).u8(run.reserved14).u8(run.inLink).u32(run.background);
+    writeBytes(r.data(), r.size());
+    return settle();
+}
+
+bool QDFmtWriter::visitFontDef(const FontDef& font) {
+    writeBytes(&font.fontRecord, sizeof(FontRecord));
+    return settle();
+}
+
+bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
+    const std::uint64_t size = blockSize(block);
+    const bool styleParts = hasStyleParts(block);
+
+    RecordBuffer<4> head;
+    head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
+    writeBytes(head.data(), head.size());
+    writeBytes(block.blockText().data(), block.blockText().size() * sizeof(char16_t));
+
+    RecordBuffer<22> counts;
+    counts.u32(static_cast<std::uint32_t>(size));
+    counts.u16(static_cast<std::uint16_t>(block.runs().size()));
+    counts.u16(static_cast<std::uint16_t>(block.fonts().size()));
+    counts.u16(static_cast<std::uint16_t>(block.paragraphs().size()));
+    counts.u16(static_cast<std::uint16_t>(block.paraFormats().size()));
+    counts.u16(0);  // embedded objects: the model makes none
+    counts.u16(static_cast<std::uint16_t>(block.rows().size()));
+    counts.u16(static_cast<std::uint16_t>(block.cellFormats().size()));
+    counts.u16(static_cast<std::uint16_t>(block.links().size()));
+    counts.u16(static_cast<std::uint16_t>(kBlockFlags | (styleParts ? kStyleFlags : 0)));
+    writeBytes(counts.data(), counts.size());
+    settle();
+
+    for (const CharRun& run : block.runs()) visitCharRun(run);
+    for (const auto& font : block.fonts()) visitFontDef(*font);
+    for (const auto& paragraph : block.paragraphs()) paragraph->accept(*this);
+    for (const auto& format : block.paraFormats()) visitParaDef(*format);
+    for (const auto& row : block.rows()) visitRow(*row);
+    for (const auto& format : block.cellFormats()) visitCellFormat(*format);
+    for (const auto& link : block.links()) visitLink(*link);
+    for (const auto& font : block.fonts()) visitFontDefExt(*font);
+    writeBytes(&block.blockRecord(), sizeof(BlockRecord));
+    for (const auto& format : block.paraFormats()) visitParaDefExt(*format);
+    if (styleParts) {
+        for (const CharRun& run : block.runs()) visitCharRunStyle(run);
+        for (const auto& paragraph : block.paragraphs()) paragraph->acceptStyle(*this);
+    }
+    RecordBuffer<2> names;
+    names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
+    writeBytes(names.data(), names.size());
+    for (const std::u16string& name : block.fontNames()) writeString(name);
+    return settle();
+}
+
+bool QDFmtWriter::visitFmtObject(FmtObject& document) {
+    // Everything that the stream holds in 16 bits is checked before the first byte is written.
+    require16(document.textBlocks().size(), "text blocks");
+    std::uint64_t links = 0;
+    for (const auto& block : document.textBlocks()) {
+        blockSize(*block);
+        links += block->links().size();
+    }
+    // Link ids are 16-bit and count from 1: more links would repeat an id.
+    if (links > kMax16) throw FmtException("QDFmtWriter : too many links for unique ids");
+    for (const StyleDefPtr& style : document.styles()) style->recomputeSize();
+    const std::uint64_t size = documentSize(document);
+
+    RecordBuffer<14> header;
+    header.u16(document.version()).u16(static_cast<std::uint16_t>(document.textBlocks().size()));
+    header.u32(kHeaderWord).u16(0).u32(0);
+    writeBytes(header.data(), header.size());
+    settle();
+    for (const auto& block : document.textBlocks()) visitTextBlock(*block);
+
+    RecordBuffer<8> part;
+    part.u32(0).u32(static_cast<std::uint32_t>(size));
+    writeBytes(part.data(), part.size());
+    writeBytes(&document.docInfo().record, sizeof(DocInfoRecord));
+    writeString(document.title());
+    writeString(document.path());
+    settle();
+    for (const StyleDefPtr& style : document.styles()) visitStyle(*style);
+    RecordBuffer<2> marker;
+    marker.u16(0);
+    writeBytes(marker.data(), marker.size());
+    return settle();
+}
+
+bool QDFmtWriter::visitParaDefExt(const ParaDef& format) {
+    writeBytes(reinterpret_cast<const unsigned char*>(&format) + kParaDefMainBytes, kParaDefListBytes);
+    return settle();
+}
+
+bool QDFmtWriter::visitFontDefExt(const FontDef& font) {
+    writeBytes(&font.fontRecordExt, sizeof(FontRecordExt));
+    return settle();
+}
+
+bool QDFmtWriter::visitParagraphStyle(const Paragraph& paragraph) {
+    RecordBuffer<kParagraphStyleBytes> r;
+    r.u16(paragraph.paraStyleNumber).bytes(paragraph.reserved, sizeof paragraph.reserved);
+    writeBytes(r.data(), r.size());
+    return settle();
+}
+
+bool QDFmtWriter::visitCharRunStyle(const CharRun& run) {
+    RecordBuffer<kRunStyleBytes> r;
+    r.u16(run.charStyleNumber).bytes(run.reserved, sizeof run.reserved);
+    writeBytes(r.data(), r.size());
+    return settle();
+}

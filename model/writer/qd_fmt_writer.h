@@ -1,0 +1,50 @@
+// The writer of the document stream: a visitor that serialises a document, packed and little-endian,
+// into an output byte stream (opened in binary mode). It writes every record even when the stream
+// fails and keeps the stream's state, which `good` reports. A document whose counts or lengths do not
+// fit the stream's 16-bit fields raises FmtException before anything of it is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "frame/fmt_visitor.h"
+
+class QDFmtWriter : public FmtVisitor {
+  public:
+    explicit QDFmtWriter(std::ostream& stream) : stream_(stream) {}
+    ~QDFmtWriter() override = default;
+
+    bool good() const override { return ok_; }
+    bool visitSection(const Section& section) override;
+    bool visitObjectEntry(const ObjectEntry& entry) override;
+    bool visitEmbeddedObject(const EmbeddedObject& object) override;
+    bool visitLink(const Link& link) override;
+    bool visitObjectData(const ObjectData& data) override;
+    bool visitCellFormat(const CellFormat& format) override;
+    bool visitCell(const TableCell& cell) override;
+    bool visitRow(const TableRow& row) override;
+    bool visitStyle(const StyleDefBase& style) override;
+    bool visitParagraph(const Paragraph& paragraph) override;
+    bool visitParaDef(const ParaDef& format) override;
+    bool visitCharRun(const CharRun& run) override;
+    bool visitFontDef(const FontDef& font) override;
+    bool visitTextBlock(const TextBlock& block) override;
+    bool visitFmtObject(FmtObject& document) override;
+    bool visitString(const std::string& text) override;
+    bool visitParaDefExt(const ParaDef& format) override;
+    bool visitFontDefExt(const FontDef& font) override;
+    bool visitParagraphStyle(const Paragraph& paragraph) override;
+    bool visitCharRunStyle(const CharRun& run) override;
+
+    // Every unit of the string, then one NUL unit when at least one unit was written.
+    void writeString(const std::u16string& text);
+
+  private:
+    void writeBytes(const void* bytes, std::size_t count);
+    bool settle();
+
+    std::ostream& stream_;
+    bool ok_ = true;
+};

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/fmt_exception.h"
+#include "model/fmt_object.h"
+#include "model_fixture.h"
+
+namespace {
+
+TEST(Paragraphs, CloseAddsALineFeed) {
+    BlockFixture f;
+    Paragraph* p = f.block->newParagraph(f.para);
+    EXPECT_EQ(p->first, 1u);
+    EXPECT_EQ(p->last, 1u);
+    EXPECT_EQ(p->paraStyleNumber, 2u);
+    EXPECT_EQ(p->formatNumber, 1u);
+    f.block->append(u"abc", nullptr);
+    EXPECT_EQ(p->last, 4u);
+    f.block->close(*p);
+    EXPECT_EQ(f.block->blockText(), u"abc\n");
+    EXPECT_EQ(p->first, 1u);
+    EXPECT_EQ(p->last, 4u);
+    EXPECT_TRUE(p->closed);
+    f.block->close(*p);
+    EXPECT_EQ(f.block->blockText(), u"abc\n");
+}
+
+TEST(Paragraphs, CloseCases) {
+    struct Case {
+        std::u16string text;
+        std::u16string after;
+        std::uint16_t last;
+    };
+    const Case cases[] = {
+        {u"ab\n", u"ab\n", 3},  // already ends in a line feed
+        {u"", u"\n", 1},        // empty: one line feed, first = last
+    };
+    for (const Case& c : cases) {
+        BlockFixture f;
+        Paragraph* p = f.block->newParagraph(f.para);
+        if (!c.text.empty()) f.block->append(c.text, nullptr);
+        f.block->close(*p);
+        EXPECT_EQ(f.block->blockText(), c.after);
+        EXPECT_EQ(p->first, 1u);
+        EXPECT_EQ(p->last, c.last);
+    }
+}
+
+TEST(Paragraphs, EmptyParagraphAfterALineFeedStillGetsOne) {
+    BlockFixture f;
+    f.block->newParagraph(f.para);
+    f.block->append(u"a", nullptr);
+    Paragraph* second = f.block->newParagraph(f.para);  // closes the first with "\n"
+    f.block->close(*second);
+    EXPECT_EQ(f.block->blockText(), u"a\n\n");
+    EXPECT_EQ(second->first, 3u);
+    EXPECT_EQ(second->last, 3u);
+}
+
+TEST(Paragraphs, CloseOnAFullBlockStillAddsTheBreak) {
+    BlockFixture f;
+    Paragraph* p = f.block->newParagraph(f.para);
+    f.block->append(std::u16string(kBlockLimit, u'x'), nullptr);
+    f.block->close(*p);
+    EXPECT_EQ(f.block->textLength(), kBlockLimit + 1);
+    EXPECT_TRUE(f.block->limitOn);
+}
+
+TEST(Paragraphs, FinishWithoutBreak) {
+    BlockFixture f;
+    Paragraph* p = f.block->newParagraph(f.para);
+    f.block->append(u"ab", nullptr);
+    f.block->finish(false);
+    EXPECT_EQ(f.block->blockText(), std::u16string(u"ab\0", 3));
+    EXPECT_EQ(f.block->textLength(), 2u);
+    EXPECT_EQ(p->last, 3u);
+    ASSERT_EQ(f.block->paragraphs().size(), 1u);
+    EXPECT_TRUE(f.block->finished());
+}
+
+TEST(Paragraphs, FinishWithBreakAndTableBlocks) {
+    for (bool table : {false, true}) {
+        BlockFixture f;
+        Paragraph* p = f.block->newParagraph(f.para);
+        f.block->append(u"ab", nullptr);
+        f.block->inTable = table;
+        f.block->finish(table ? false : true);
+        EXPECT_EQ(f.block->blockText(), std::u16string(u"ab\n\0", 4));
+        EXPECT_EQ(f.block->textLength(), 3u);
+        EXPECT_EQ(p->last, 3u);
+        ASSERT_EQ(f.block->paragraphs().size(), 2u);
+        const Paragraph& closing = *f.block->paragraphs()[1];
+        EXPECT_NE(dynamic_cast<const NullParagraph*>(&closing), nullptr);
+        EXPECT_EQ(closing.first, 4u);
+        EXPECT_EQ(closing.last, 4u);
+        EXPECT_EQ(closing.paraStyleNumber, 2u);
+        EXPECT_EQ(f.block->activeParagraph(), p);
+    }
+}
+
+TEST(Paragraphs, FinishWithoutParagraphsAndTwice) {
+    BlockFixture f;
+    f.block->finish(true);
+    EXPECT_TRUE(f.block->blockText().empty());
+    BlockFixture g;
+    g.block->newParagraph(g.para);
+    g.block->append(u"x", nullptr);
+    g.block->finish(true);
+    const std::u16string text = g.block->blockText();
+    g.block->finish(true);
+    EXPECT_EQ(g.block->blockText(), text);
+    EXPECT_EQ(g.block->paragraphs().size(), 2u);
+}
+
+TEST(Paragraphs, FinishDropsUnusedFonts) {
+    BlockFixture f;
+    f.block->newParagraph(f.para);
+    const FontDefPtr base = f.para->getFontDef();
+    FontRecord ra = base->fontRecord;
+    ra.lfWeight = 100;
+    FontRecord rb = base->fontRecord;
+    rb.lfWeight = 200;
+    f.block->addFont(ra, base->fontRecordExt, kNoColour, kNoBackground);
+    f.block->addFont(rb, base->fontRecordExt, kNoColour, kNoBackground);
+    // Fonts: [paragraph font, A, B]; runs use only B.
+    const FontDef* b = f.block->fonts()[2].get();
+    f.block->addRun(b, 1, 0, 0);
+    f.block->addRun(b, 1, 0, 0);
+    f.block->finish(false);
+    ASSERT_EQ(f.block->fonts().size(), 1u);
+    EXPECT_EQ(f.block->fonts()[0]->fontRecord.lfWeight, 200);
+    for (const CharRun& run : f.block->runs()) EXPECT_EQ(run.fontNumber, 1u);
+    EXPECT_EQ(f.block->fontIndex(f.block->fonts()[0].get()), 0);
+}
+
+TEST(Paragraphs, InsertParagraph) {
+    BlockFixture f;
+    const ParaDef* kept = f.para->registerFormatsIn(*f.block);
+    Paragraph* first = f.block->insertParagraph(kept, 1, 5, 2);
+    Paragraph* second = f.block->insertParagraph(nullptr, 6, 9, 0);
+    EXPECT_EQ(first->formatNumber, 1u);
+    EXPECT_EQ(first->paraStyleNumber, 2u);
+    EXPECT_EQ(first->style, nullptr);
+    EXPECT_FALSE(first->closed);
+    EXPECT_EQ(second->formatNumber, 0u);
+    EXPECT_EQ(second->first, 6u);
+    EXPECT_EQ(second->last, 9u);
+    EXPECT_EQ(f.block->activeParagraph(), second);
+}
+
+TEST(Paragraphs, DropLastParagraph) {
+    BlockFixture f;
+    Paragraph* only = f.block->newParagraph(f.para);
+    EXPECT_EQ(f.block->dropLastParagraph(), only);
+    EXPECT_EQ(f.block->paragraphs().size(), 1u);
+    f.block->newParagraph(f.para);
+    EXPECT_EQ(f.block->dropLastParagraph(), only);
+    EXPECT_EQ(f.block->paragraphs().size(), 1u);
+    EXPECT_EQ(f.block->activeParagraph(), only);
+}
+
+TEST(Paragraphs, SetStyle) {
+    BlockFixture f;
+    Paragraph* p = f.block->insertParagraph(nullptr, 1, 1, 0);
+    p->setStyle(nullptr);
+    EXPECT_EQ(p->style, nullptr);
+    p->setStyle(f.para);
+    EXPECT_EQ(p->style, f.para);
+    EXPECT_EQ(p->paraStyleNumber, 2u);
+    EXPECT_EQ(p->formatNumber, 0u);
+    NullParagraph n(*f.block, nullptr);
+    n.setStyle(f.para);
+    EXPECT_EQ(n.style, nullptr);
+}
+
+TEST(Paragraphs, CharacterStyleParagraphHasNoFormat) {
+    BlockFixture f;
+    StyleDefBase* c = addCharStyle(f.document, u"c");
+    Paragraph* p = f.block->newParagraph(c);
+    EXPECT_EQ(p->formatNumber, 0u);
+    EXPECT_EQ(p->paraStyleNumber, 3u);
+}
+
+TEST(Document, NewDocument) {
+    FmtObject d(kFmtVersion);
+    EXPECT_EQ(d.version(), 1800u);
+    EXPECT_TRUE(d.textBlocks().empty());
+    ASSERT_EQ(d.styles().size(), 1u);
+    EXPECT_EQ(d.styles()[0]->styleName(), u"[Default]");
+    EXPECT_EQ(d.baseStyle()->styleNumber(), 1u);
+    EXPECT_EQ(d.linkCounter(), 1u);
+    EXPECT_EQ(d.docInfo().record.styleCount, 1u);
+}
+
+TEST(Document, NewTextBlockFinishesOnlyTheLastBlock) {
+    FmtObject d(kFmtVersion);
+    StyleDefBase* p = addParaStyle(d, u"p");
+    TextBlock* first = d.newTextBlock();
+    first->newParagraph(p);
+    first->append(u"a", nullptr);
+    TextBlock* second = d.newTextBlock();
+    EXPECT_TRUE(first->finished());
+    EXPECT_EQ(first->blockText(), std::u16string(u"a\n\0", 3));
+    second->newParagraph(p);
+    second->append(u"b", nullptr);
+    second->finish(false);
+    const std::u16string text = second->blockText();
+    d.newTextBlock();
+    EXPECT_EQ(second->blockText(), text);  // already finished
+    EXPECT_EQ(d.textBlocks().size(), 3u);
+}
+
+TEST(Document, AddStyleAndFindByName) {
+    FmtObject d(kFmtVersion);
+    d.addStyle(nullptr);
+    EXPECT_EQ(d.styles().size(), 1u);
+    StyleDefBase* a = addParaStyle(d, u"Item");
+    addParaStyle(d, u"Item");  // equal, appended again
+    EXPECT_EQ(d.styles().size(), 3u);
+    EXPECT_EQ(d.docInfo().record.styleCount, 3u);
+    EXPECT_EQ(d.findStyleByName(u"Item"), a);
+    EXPECT_EQ(d.findStyleByName(u"item"), nullptr);
+    EXPECT_EQ(d.findStyleByName(u"[Default]"), d.baseStyle());
+}
+
+TEST(Document, AddingANullBlockIsRefused) {
+    FmtObject d(kFmtVersion);
+    try {
+        d.add(nullptr);
+        FAIL();
+    } catch (const FmtException& e) {
+        EXPECT_EQ(e.message(), "FmtObject::add(TextBlockPtr) : Can't add null pointer");
+    }
+    EXPECT_TRUE(d.textBlocks().empty());
+}
+
+TEST(Document, TitleAndPathBytes) {
+    FmtObject d(kFmtVersion);
+    d.setTitle(u"My Document Title");
+    d.setPath(u"");
+    EXPECT_EQ(d.docInfo().record.titleBytes, 36u);
+    EXPECT_EQ(d.docInfo().record.pathBytes, 0u);
+}
+
+}  // namespace

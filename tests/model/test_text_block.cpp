@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/fmt_exception.h"
+#include "model/fmt_object.h"
+#include "model_fixture.h"
+
+namespace {
+
+class TextBlockTest : public ::testing::Test, public BlockFixture {
+  protected:
+    void SetUp() override { block->newParagraph(para); }
+    StyleDefBase* bold(const std::u16string& name = u"b") {
+        StyleDefBase* s = addCharStyle(document, name);
+        s->record().fontRecord.lfWeight = 700;
+        s->record().charPresence |= CharPresence::kWeight;
+        return s;
+    }
+};
+
+TEST_F(TextBlockTest, LimitBounds) {
+    struct Case {
+        bool inTable;
+        bool limitOn;
+        std::uint32_t filled;
+        std::size_t more;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {false, true, 14990, 10, true}, {false, true, 14990, 11, false},  {true, true, 64990, 10, true},
+        {true, true, 64990, 11, false}, {false, false, 14990, 100, true}, {true, false, 65000, 1000, true},
+    };
+    for (const Case& c : cases) {
+        BlockFixture f;
+        f.block->newParagraph(f.para);
+        f.block->limitOn = false;
+        f.block->append(std::u16string(c.filled, u'a'), nullptr);
+        f.block->inTable = c.inTable;
+        f.block->limitOn = c.limitOn;
+        const std::u16string more(c.more, u'b');
+        for (StyleDefBase* style : {static_cast<StyleDefBase*>(nullptr), f.para}) {
+            const std::uint32_t before = f.block->textLength();
+            const std::size_t runs = f.block->runs().size();
+            if (c.accepted) {
+                EXPECT_NO_THROW(f.block->append(more, style));
+                EXPECT_EQ(f.block->textLength(), before + c.more);
+                f.block->limitOn = false;
+                break;
+            }
+            EXPECT_THROW(f.block->append(more, style), TextOverflowException);
+            EXPECT_EQ(f.block->textLength(), before);
+            EXPECT_EQ(f.block->blockText().size(), before);
+            EXPECT_EQ(f.block->runs().size(), runs);
+            EXPECT_EQ(f.block->paragraphs().back()->last, before + 1);
+        }
+    }
+}
+
+TEST_F(TextBlockTest, EmptyTexts) {
+    StyleDefBase* b = bold();
+    block->append(u"", nullptr);
+    ASSERT_EQ(block->runs().size(), 1u);
+    block->append(u"", nullptr);
+    EXPECT_EQ(block->runs().size(), 1u);  // the fonts match: nothing changes
+    block->append(u"", b);
+    ASSERT_EQ(block->runs().size(), 2u);
+    EXPECT_EQ(block->runs().back().runLength, 0u);
+    EXPECT_EQ(block->textLength(), 0u);
+}
+
+TEST_F(TextBlockTest, RunContinuationAndSplitting) {
+    StyleDefBase* a = bold(u"a");
+    block->append(u"xx", a);
+    block->append(u"yyy", a);
+    ASSERT_EQ(block->runs().size(), 1u);
+    EXPECT_EQ(block->runs()[0].runLength, 5u);
+    EXPECT_EQ(block->runs()[0].charStyleNumber, a->styleNumber());
+    block->append(u"p", nullptr);  // the paragraph's font differs from the bold one
+    block->append(u"zz", a);
+    ASSERT_EQ(block->runs().size(), 3u);
+    const CharRun& unstyled = block->runs()[1];
+    EXPECT_EQ(unstyled.first, 6u);
+    EXPECT_EQ(unstyled.runLength, 1u);
+    EXPECT_EQ(unstyled.charStyleNumber, 0u);
+    EXPECT_EQ(unstyled.colour, 0x40000000u);
+    EXPECT_EQ(unstyled.background, 0x50000000u);
+    EXPECT_EQ(block->runs()[2].charStyleNumber, a->styleNumber());
+    EXPECT_EQ(block->runs()[2].first, 7u);
+    EXPECT_TRUE(block->runs()[0].closed);
+    EXPECT_FALSE(block->runs()[2].closed);
+}
+
+TEST_F(TextBlockTest, RunsCoverTheTextWithoutGaps) {
+    StyleDefBase* a = bold(u"a");
+    StyleDefBase* c = addCharStyle(document, u"c");
+    StyleDefBase* q = addParaStyle(document, u"q");
+    q->record().fontRecord.lfHeight = -400;
+    const std::u16string texts[] = {u"one", u"", u"three", u"x", u"yy", u"zzz"};
+    StyleDefBase* styles[] = {a, nullptr, c, a, nullptr, c};
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 6; ++i) block->append(texts[i], styles[i]);
+        block->newParagraph(round == 1 ? q : para);
+    }
+    std::uint32_t next = 1;
+    for (const CharRun& run : block->runs()) {
+        EXPECT_EQ(run.first, next);
+        next += run.runLength;
+    }
+    EXPECT_EQ(next, block->textLength() + 1);
+}
+
+TEST_F(TextBlockTest, UnstyledTextContinuesAcrossParagraphsWithTheSameFont) {
+    block->append(u"ab", nullptr);
+    block->newParagraph(para);
+    block->append(u"cd", nullptr);
+    // One run: "ab", the closing line feed (styled with the paragraph style, whose font is the same)
+    // and "cd".
+    ASSERT_EQ(block->runs().size(), 2u);
+    EXPECT_EQ(block->runs()[0].runLength, 2u);
+    EXPECT_EQ(block->runs()[1].runLength, 3u);
+    EXPECT_EQ(block->runs()[1].charStyleNumber, para->styleNumber());
+}
+
+TEST_F(TextBlockTest, FontNumberOfAFaceNameStyle) {
+    StyleDefBase* face = addCharStyle(document, u"face");
+    face->setFontName("Courier");
+    face->record().fontRecord.lfHeight = -500;  // its own font differs from the merged one in height
+    StyleDefBase* plain = bold(u"plain");
+    block->append(u"a", face);
+    block->append(u"b", plain);
+    const FontDefPtr own = face->getFontDef();
+    EXPECT_EQ(block->runs()[0].fontNumber, block->fontIndex(own.get()) + 1);
+    EXPECT_EQ(block->runs()[1].fontNumber, block->fontIndex(block->activeFont().get()) + 1);
+    EXPECT_NE(block->runs()[0].fontNumber, 0u);
+    EXPECT_EQ(block->fonts()[block->runs()[1].fontNumber - 1]->fontRecord.lfWeight, 700);
+}
+
+TEST_F(TextBlockTest, StyledRunTakesTheStyleColours) {
+    StyleDefBase* red = addCharStyle(document, u"red");
+    red->record().colour = 0xFF;
+    red->record().background = 0xFF00;
+    red->record().charPresence |= CharPresence::kColour | CharPresence::kBackground;
+    block->append(u"r", red);
+    EXPECT_EQ(block->runs()[0].colour, 0xFFu);
+    EXPECT_EQ(block->runs()[0].background, 0xFF00u);
+}
+
+TEST_F(TextBlockTest, UnregisteredCharStyleEntersTheDocument) {
+    StyleDefPtr fresh = document.baseStyle()->deriveCharStyle(u"fresh");
+    fresh->record().fontRecord.lfItalic = 1;
+    fresh->record().charPresence = CharPresence::kItalic;
+    StyleDefBase* raw = fresh.release();
+    block->append(u"i", raw);
+    EXPECT_TRUE(raw->isListed());
+    EXPECT_EQ(document.styles().back().get(), raw);
+    EXPECT_EQ(block->runs()[0].charStyleNumber, document.styles().size());
+}
+
+TEST_F(TextBlockTest, FontsAndFormatsAreKeptWithoutDuplicates) {
+    FontDefPtr f = para->getFontDef();
+    FontRecordExt otherExt = f->fontRecordExt;
+    otherExt.wideFaceName[0] = u'Q';
+    FontDef* kept = block->addFont(f->fontRecord, f->fontRecordExt, f->colour, f->background);
+    EXPECT_EQ(block->addFont(f->fontRecord, otherExt, f->colour, f->background), kept);
+    const std::size_t fonts = block->fonts().size();
+    block->addFont(f->fontRecord, f->fontRecordExt, f->colour, 0x123);
+    EXPECT_EQ(block->fonts().size(), fonts + 1);
+    EXPECT_EQ(block->fontIndex(nullptr), -1);
+
+    ParaDef a = para->record().paraDef;
+    ParaDef b = a;
+    b.tabStops[3].position = 7;
+    b.field75 = 9;
+    ParaDef* first = block->addParaFormat(a, a);
+    EXPECT_EQ(block->addParaFormat(b, b), first);
+    EXPECT_TRUE(std::memcmp(first->tabStops, defaultTabStops, sizeof defaultTabStops) == 0);
+    ParaDef c = a;
+    c.field80 = 1;
+    EXPECT_NE(block->addParaFormat(c, c), first);
+    EXPECT_EQ(block->paraFormatIndex(&c), 1);
+    EXPECT_EQ(block->paraFormatIndex(nullptr), -1);
+    // The list part comes from the second argument.
+    ParaDef list = a;
+    list.listType = 3;
+    EXPECT_EQ(block->addParaFormat(a, list)->listType, 3);
+}
+
+TEST_F(TextBlockTest, ManyDistinctFormatsStayDistinct) {
+    for (int i = 0; i < 3000; ++i) {
+        ParaDef p = para->record().paraDef;
+        p.leftIndent = static_cast<std::int16_t>(i);
+        block->addParaFormat(p, p);
+        block->addParaFormat(p, p);
+        block->addCellFormat(static_cast<std::uint32_t>(i), 0, nullptr, nullptr, 0);
+        block->addCellFormat(static_cast<std::uint32_t>(i), 0, nullptr, nullptr, 0);
+    }
+    EXPECT_EQ(block->paraFormats().size(), 3000u);  // the paragraph style's own has indent 0
+    EXPECT_EQ(block->cellFormats().size(), 3000u);
+    ParaDef probe = para->record().paraDef;
+    probe.leftIndent = 1234;
+    EXPECT_EQ(block->paraFormats()[block->paraFormatIndex(&probe)]->leftIndent, 1234);
+}
+
+TEST_F(TextBlockTest, SetTextCountsWithoutRuns) {
+    BlockFixture f;
+    f.block->setText(std::u16string(20, u'x'));
+    EXPECT_EQ(f.block->textLength(), 20u);
+    EXPECT_TRUE(f.block->runs().empty());
+    EXPECT_TRUE(f.block->paragraphs().empty());
+}
+
+TEST_F(TextBlockTest, AddRunUsesTheActiveLink) {
+    Link* link = block->addLink(u"http://a");
+    const FontDef* font = block->fonts()[0].get();
+    CharRun& run = block->addRun(font, 3, 4, 2);
+    EXPECT_EQ(run.fontNumber, 1u);
+    EXPECT_EQ(run.first, 3u);
+    EXPECT_EQ(run.runLength, 4u);
+    EXPECT_EQ(run.charStyleNumber, 2u);
+    EXPECT_EQ(run.linkId, link->linkId);
+    EXPECT_EQ(run.inLink, 1u);
+    FontDef stranger(font->fontRecord, font->fontRecordExt, 0x1, 0x2);
+    EXPECT_EQ(block->addRun(&stranger, 1, 1, 0).fontNumber, 0u);
+    EXPECT_EQ(block->addRun(nullptr, 1, 1, 0).fontNumber, 0u);
+    EXPECT_TRUE(block->runs()[0].closed);
+}
+
+TEST_F(TextBlockTest, AppendingToAFinishedBlockDoesNothing) {
+    block->append(u"ab", nullptr);
+    block->finish(false);
+    const std::u16string text = block->blockText();
+    block->append(u"cd", nullptr);
+    EXPECT_EQ(block->blockText(), text);
+    EXPECT_EQ(block->textLength(), 2u);
+}
+
+TEST(TextBlockMisuse, UnstyledTextNeedsAParagraphStyle) {
+    struct Case {
+        bool insertParagraph;
+        bool styled;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        BlockFixture f;
+        if (c.insertParagraph) f.block->insertParagraph(nullptr, 1, 1, 0);
+        StyleDefBase* style = c.styled ? f.para : nullptr;
+        if (!c.accepted) {
+            EXPECT_THROW(f.block->append(u"x", style), FmtException);
+            EXPECT_EQ(f.block->textLength(), 0u);
+            continue;
+        }
+        f.block->append(u"x", style);
+        ASSERT_EQ(f.block->runs().size(), 1u);
+        EXPECT_EQ(f.block->textLength(), 1u);
+        EXPECT_EQ(f.block->runs()[0].fontNumber, 1u);
+        if (c.insertParagraph) {
+            EXPECT_EQ(f.block->paragraphs()[0]->last, 2u);
+        }
+    }
+}
+
+// Links: a change of the active link starts a new run.
+TEST_F(TextBlockTest, LinkChangesStartRuns) {
+    block->append(u"before", nullptr);
+    Link* first = block->addLink(u"http://one");
+    block->append(u"in", nullptr);
+    block->append(u"side", nullptr);
+    Link* second = block->addLink(u"http://two");
+    block->append(u"next", nullptr);
+    block->activeLink = nullptr;
+    block->append(u"after", nullptr);
+    ASSERT_EQ(block->runs().size(), 4u);
+    EXPECT_EQ(block->runs()[0].linkId, 0u);
+    EXPECT_EQ(block->runs()[1].linkId, first->linkId);
+    EXPECT_EQ(block->runs()[1].inLink, 1u);
+    EXPECT_EQ(block->runs()[1].runLength, 6u);
+    EXPECT_EQ(block->runs()[2].linkId, second->linkId);
+    EXPECT_EQ(block->runs()[3].linkId, 0u);
+    EXPECT_EQ(block->runs()[3].inLink, 0u);
+    StyleDefBase* a = bold(u"a");
+    block->append(u"s", a);
+    block->addLink(u"http://three");
+    block->append(u"t", a);
+    EXPECT_EQ(block->runs().size(), 6u);
+}
+
+TEST(Links, IdsAndUrls) {
+    BlockFixture f;
+    Link* one = f.block->addLink(u"0123456789");
+    EXPECT_EQ(one->linkId, 1u);
+    EXPECT_EQ(one->urlBytes, 22u);
+    EXPECT_EQ(one->linkKind, 1u);
+    EXPECT_EQ(f.block->activeLink, one);
+    Link* empty = f.block->addLink(u"");
+    EXPECT_EQ(empty->urlBytes, 0u);
+    EXPECT_EQ(f.block->activeLink, empty);
+    TextBlock* next = f.document.newTextBlock();
+    EXPECT_EQ(next->addLink(std::u16string(u"ab\0cd", 5))->linkId, 3u);
+    EXPECT_EQ(next->links()[0]->linkUrl, u"ab");
+    EXPECT_EQ(f.document.linkCounter(), 4u);
+    EXPECT_TRUE(f.block->runs().empty());  // a link without text has no run
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "model/char_style_def.h"
+#include "model/fmt_exception.h"
+#include "model/fmt_object.h"
+#include "model/writer/qd_fmt_writer.h"
+#include "stream_bytes.h"
+
+namespace {
+
+Bytes hex(std::initializer_list<int> values) {
+    return Bytes(values.begin(), values.end());
+}
+
+Bytes slice(const Bytes& b, std::size_t at, std::size_t count) {
+    return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + count));
+}
+
+TEST(DocumentStream, EmptyDocumentIs366Bytes) {
+    FmtObject document(kFmtVersion);
+    const Bytes b = writeDocument(document);
+    ASSERT_EQ(b.size(), 366u);
+    EXPECT_EQ(slice(b, 0, 14), hex({0x08, 0x07, 0, 0, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(u32At(b, 14), 0u);
+    EXPECT_EQ(u32At(b, 18), 342u);
+    // The document record.
+    EXPECT_EQ(u32At(b, 22), 48u);
+    EXPECT_EQ(slice(b, 26, 16), Bytes(16, 0));
+    EXPECT_EQ(u32At(b, 42), 0x80000000u);
+    EXPECT_EQ(u32At(b, 46), 0u);
+    EXPECT_EQ(u16At(b, 50), 0u);  // title bytes
+    EXPECT_EQ(u16At(b, 52), 0u);  // path bytes
+    EXPECT_EQ(u16At(b, 54), 1u);  // styles
+    EXPECT_EQ(slice(b, 56, 14), Bytes(14, 0));
+    // The base style's record, then its name.
+    const std::size_t style = 70;
+    EXPECT_EQ(u32At(b, style), 294u);
+    EXPECT_EQ(0, std::memcmp(&b[style], &document.baseStyle()->record(), 274));
+    const Bytes name = slice(b, style + 274, 20);
+    EXPECT_EQ(name, hex({'[', 0, 'D', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, ']', 0, 0, 0}));
+    EXPECT_EQ(slice(b, 364, 2), hex({0, 0}));
+}
+
+TEST(DocumentStream, TitleAndPathCountInTheDocumentSize) {
+    FmtObject document(kFmtVersion);
+    document.setTitle(u"My Document Title");
+    const Bytes b = writeDocument(document);
+    EXPECT_EQ(b.size(), 366u + 36u);
+    EXPECT_EQ(u32At(b, 18), 342u + 36u);
+    EXPECT_EQ(u16At(b, 50), 36u);
+    EXPECT_EQ(u16At(b, 52), 0u);
+}
+
+TEST(DocumentStream, RenamedStyleIsWrittenWithItsNewSizes) {
+    FmtObject document(kFmtVersion);
+    auto style = document.baseStyle()->deriveParaStyle(u"abc");
+    StyleDefBase* listed = style.get();
+    document.addStyle(std::move(style));
+    listed->setStyleName(u"abcdef");
+    const Bytes b = writeDocument(document);
+    const std::size_t second = 70 + 294;
+    EXPECT_EQ(u32At(b, second), 274u + 14u);
+    EXPECT_EQ(u16At(b, second + 246), 14u);
+    EXPECT_EQ(u32At(b, 18), 342u + 288u);
+}
+
+TEST(DocumentStream, WriteStringRule) {
+    struct Case {
+        std::u16string text;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {u"", {}},
+        {u"abc", hex({'a', 0, 'b', 0, 'c', 0, 0, 0})},
+        {std::u16string(u"a\0b", 3), hex({'a', 0, 0, 0, 'b', 0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out(std::ios::binary);
+        QDFmtWriter writer(out);
+        writer.writeString(c.text);
+        const std::string s = out.str();
+        EXPECT_EQ(Bytes(s.begin(), s.end()), c.expected);
+    }
+}
+
+TEST(DocumentStream, EmptyBlockIs60Bytes) {
+    FmtObject document(kFmtVersion);
+    TextBlock* block = document.newTextBlock();
+    const Bytes b = writeBlock(*block);
+    ASSERT_EQ(b.size(), 60u);
+    EXPECT_EQ(u16At(b, 0), 0u);
+    EXPECT_EQ(u16At(b, 2), 2u);
+    EXPECT_EQ(u32At(b, 4), 52u);
+    EXPECT_EQ(slice(b, 8, 16), Bytes(16, 0));
+    EXPECT_EQ(u16At(b, 24), 0x11Fu);
+    EXPECT_EQ(slice(b, 26, 20), Bytes(20, 0));
+    EXPECT_EQ(u16At(b, 46), 1u);
+    EXPECT_EQ(slice(b, 48, 12), hex({'A', 0, 'r', 0, 'i', 0, 'a', 0, 'l', 0, 0, 0}));
+}
+
+TEST(DocumentStream, WriterReportsAFailedStreamAndKeepsWriting) {
+    FmtObject document(kFmtVersion);
+    std::ostringstream out(std::ios::binary);
+    out.setstate(std::ios::badbit);
+    QDFmtWriter writer(out);
+    EXPECT_TRUE(writer.good());
+    EXPECT_FALSE(writer.visitFmtObject(document));
+    EXPECT_FALSE(writer.good());
+}
+
+TEST(DocumentStream, DeletingThroughTheVisitorRunsTheWriterDestructor) {
+    std::ostringstream out(std::ios::binary);
+    std::unique_ptr<FmtVisitor> visitor = std::make_unique<QDFmtWriter>(out);
+    EXPECT_TRUE(visitor->good());
+    static_assert(!std::is_copy_constructible_v<FmtVisitor>);
+    static_assert(!std::is_copy_assignable_v<QDFmtWriter>);
+    static_assert(std::has_virtual_destructor_v<FmtVisitor>);
+}
+
+}  // namespace
