@@ -8,5 +8,6 @@
 #include "qdplatform/runtime.h"
 #include "qdplatform/user.h"
 #include "qdplatform/com.h"
+#include "qdplatform/comdef.h"
 #include "qdplatform/msxml.h"
 #include "qdplatform/wininet.h"
