@@ -4,11 +4,14 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qdplatform/windows.h"
@@ -169,9 +172,65 @@ TEST_F(ModuleTest, LastFreeLibraryReallyUnloads) {
 }
 
 TEST_F(ModuleTest, RefusedAttachUnloadsAndAnswersNull) {
-    EXPECT_EQ(LoadLibraryA(windowsForm(kModuleDir + "/libqdtest_refusing.so").c_str()), nullptr);
-    EXPECT_EQ(events(), (std::vector<std::string>{"refusing:static", "refusing:attach", "refusing:detach",
-                                                  "refusing:destructor"}));
+    // An exception out of the entry function counts as a refusal.
+    for (std::string name : {"refusing", "throwing"}) {
+        std::remove(logPath_.c_str());
+        EXPECT_EQ(LoadLibraryA(windowsForm(kModuleDir + "/libqdtest_" + name + ".so").c_str()), nullptr)
+            << name;
+        EXPECT_EQ(events(), (std::vector<std::string>{name + ":static", name + ":attach", name + ":detach",
+                                                      name + ":destructor"}));
+    }
+}
+
+TEST_F(ModuleTest, ModuleWithoutRegistrationHasNamesOnly) {
+    HMODULE module = LoadLibraryA(windowsForm(kModuleDir + "/libqdtest_plain.so").c_str());
+    ASSERT_NE(module, nullptr);
+    auto plain = qd::procAs<IntEntry>(GetProcAddress(module, "TestPlain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain(), 9);
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(1)), nullptr);
+    EXPECT_EQ(qdModuleReferenceCount(module), 1);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_FALSE(FreeLibrary(module));
+}
+
+TEST_F(ModuleTest, AnsiFileNamesMapToUtf8Files) {
+    // "caf\xE9" in Windows-1252 is the UTF-8 file "café".
+    std::string folder = ::testing::TempDir() + "qd_modules_" + std::to_string(getpid());
+    std::string linuxCopy = folder + "/libqdtest_caf\xC3\xA9.so";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(kModuleDir + "/libqdtest_lifecycle.so", linuxCopy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string ansiName = windowsForm(folder + "/libqdtest_caf\xE9.so");
+    HMODULE module = LoadLibraryA(ansiName.c_str());
+    ASSERT_NE(module, nullptr);
+    char buffer[1024];
+    DWORD n = GetModuleFileNameA(module, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, n), ansiName);
+    EXPECT_TRUE(FreeLibrary(module));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ModuleTest, ConcurrentLoadsAndFreesKeepOneCount) {
+    const std::string path = lifecyclePath();
+    HMODULE held = LoadLibraryA(path.c_str());
+    ASSERT_NE(held, nullptr);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                HMODULE m = LoadLibraryA(path.c_str());
+                if (m != held) ++mismatches;
+                if (!FreeLibrary(m)) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(qdModuleReferenceCount(held), 1);
+    EXPECT_EQ(events(), (std::vector<std::string>{"lifecycle:static", "lifecycle:attach"}));
+    EXPECT_TRUE(FreeLibrary(held));
 }
 
 TEST_F(ModuleTest, BadHandlesAreRejected) {

@@ -23,6 +23,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 #ifdef QD_TEST_REFUSE_ATTACH
         return FALSE;
 #endif
+#ifdef QD_TEST_THROW_ON_ATTACH
+        throw 1;
+#endif
     } else if (reason == DLL_PROCESS_DETACH) {
         appendModuleEvent(instance == attachedInstance ? "detach" : "detach-other-handle");
     }
