@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <thread>
 
 #include "seh_test_support.h"
@@ -80,6 +81,33 @@ TEST(SehFaults, IntegerDivisionByZeroIsTranslatedAgainAndAgain) {
                 EXPECT_EQ(e.code, EXCEPTION_INT_DIVIDE_BY_ZERO);
             }
             EXPECT_EQ(destroyed, 1);
+        }
+    }
+}
+
+// Reached through a pointer so that the compiler keeps the library calls.
+std::size_t (*volatile g_strlen)(const char*) = std::strlen;
+void* (*volatile g_memcpy)(void*, const void*, std::size_t) = std::memcpy;
+
+TEST(SehFaults, FaultsInsideTheCLibraryUnwindToTheCaller) {
+    TranslatorScope scope;
+    char target[16];
+    struct Case {
+        const char* what;
+        void (*fault)(char*);
+    } cases[] = {
+        {"strlen of null", [](char*) { g_strlen(nullptr); }},
+        {"memcpy from null", [](char* to) { g_memcpy(to, nullptr, 8); }},
+        {"memcpy to null", [](char*) { g_memcpy(nullptr, "0123456789", 8); }},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            try {
+                c.fault(target);
+                ADD_FAILURE() << c.what << " did not fault";
+            } catch (const StructuredError& e) {
+                EXPECT_EQ(e.code, EXCEPTION_ACCESS_VIOLATION) << c.what;
+            }
         }
     }
 }

@@ -1,0 +1,596 @@
+#include "host/stream_decoder.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+#include "host/stream_cursor.h"
+
+namespace qdhost {
+
+namespace {
+
+constexpr uint32_t kHeaderValue = 14;
+constexpr uint16_t kTextBlockMarker = 2;
+constexpr uint32_t kDocInfoBytes = 48;
+constexpr uint32_t kStyleRecordBytes = 274;
+constexpr uint16_t kRowMarker = 1;
+constexpr uint16_t kNoParagraph = 0xFFFF;
+
+std::string hex(uint32_t value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + out;
+}
+
+std::string num(uint64_t value) {
+    return std::to_string(value);
+}
+
+std::string bytesText(uint64_t count) {
+    return num(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// "run 3" for the third run: messages count from 1 like the records' own numbers.
+std::string nth(std::string_view what, size_t index) {
+    return std::string(what) + " " + num(index + 1);
+}
+
+std::u16string readUnits(const uint8_t* bytes, size_t units) {
+    std::u16string out(units, u'\0');
+    for (size_t i = 0; i < units; ++i) {
+        out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    return out;
+}
+
+// A string whose byte length the stream gives elsewhere: its units then one NUL, or no bytes at
+// all for an empty string.
+std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t lengthOffset,
+                                 const std::string& what) {
+    if (byteCount == 0) return {};
+    if (byteCount % 2 != 0) throwStreamFault(lengthOffset, what + " length " + num(byteCount) + " is odd");
+    if (byteCount == 2) {
+        throwStreamFault(lengthOffset, what + " length 2 holds only a NUL; an empty string takes no bytes");
+    }
+    const size_t start = in.offset();
+    const uint8_t* bytes = in.takeBytes(byteCount, what);
+    const size_t units = byteCount / 2 - 1;
+    if (bytes[2 * units] != 0 || bytes[2 * units + 1] != 0) {
+        throwStreamFault(start + 2 * units, what + " does not end in a NUL unit");
+    }
+    return readUnits(bytes, units);
+}
+
+// A string without a length: its units up to the NUL that ends it.
+std::u16string readTerminatedString(StreamCursor& in, const std::string& what) {
+    const size_t start = in.offset();
+    std::u16string out;
+    for (;;) {
+        const uint16_t unit = in.u16(what);
+        if (unit == 0) break;
+        out.push_back(static_cast<char16_t>(unit));
+    }
+    if (out.empty()) throwStreamFault(start, what + " is empty: an empty name takes no bytes");
+    return out;
+}
+
+DecodedFontRecord readFontRecord(const StreamRecord<50>& r) {
+    DecodedFontRecord f;
+    f.lfHeight = r.i16<0>();
+    f.lfWidth = r.i16<2>();
+    f.lfEscapement = r.i16<4>();
+    f.lfOrientation = r.i16<6>();
+    f.lfWeight = r.i16<8>();
+    f.lfItalic = r.u8<10>();
+    f.lfUnderline = r.u8<11>();
+    f.lfStrikeOut = r.u8<12>();
+    f.lfCharSet = r.u8<13>();
+    f.lfOutPrecision = r.u8<14>();
+    f.lfClipPrecision = r.u8<15>();
+    f.lfQuality = r.u8<16>();
+    f.lfPitchAndFamily = r.u8<17>();
+    r.copyTo<18>(f.lfFaceName);
+    return f;
+}
+
+DecodedFontRecordExt readFontRecordExt(const StreamRecord<80>& r) {
+    DecodedFontRecordExt e;
+    r.copyTo<0>(e.field0);
+    r.copyTo<16>(e.wideFaceName);
+    return e;
+}
+
+// Bytes 0-61 of a paragraph format.
+void readParaDefMain(const StreamRecord<62>& r, DecodedParaDef& p) {
+    const uint16_t word0 = r.u16<0>();
+    p.alignment = static_cast<uint8_t>(word0 >> 14);
+    p.paraFlags = static_cast<uint16_t>(word0 & 0x3FFF);
+    p.leftIndent = r.i16<2>();
+    p.rightIndent = r.i16<4>();
+    p.firstLineIndent = r.i16<6>();
+    p.spaceBefore = r.i16<8>();
+    p.spaceAfter = r.i16<10>();
+    p.lineSpacing = r.u16<12>();
+    p.field14 = r.u16<14>();
+    p.field16 = r.u16<16>();
+    p.field18 = r.u16<18>();
+    const StreamRecord<42> tabs = r.part<20, 42>();
+    std::array<uint8_t, 42> tabBytes{};
+    tabs.copyTo<0>(tabBytes);
+    for (size_t i = 0; i < p.tabStops.size(); ++i) {
+        p.tabStops[i].kind = tabBytes[3 * i];
+        p.tabStops[i].position = static_cast<uint16_t>(tabBytes[3 * i + 1] | tabBytes[3 * i + 2] << 8);
+    }
+}
+
+// Bytes 62-93 of a paragraph format, at offsets counted from 62.
+void readParaDefList(const StreamRecord<32>& r, DecodedParaDef& p) {
+    p.listType = r.u16<0>();
+    p.field64 = r.u16<2>();
+    p.field66 = r.u8<4>();
+    p.field67 = r.u16<5>();
+    p.field69 = r.u16<7>();
+    p.field71 = r.u16<9>();
+    p.numberSuffix = r.u16<11>();
+    p.field75 = r.u8<13>();
+    p.field76 = r.u16<14>();
+    p.field78 = r.u16<16>();
+    p.field80 = r.u16<18>();
+    p.bulletChar = r.u16<20>();
+    p.field84 = r.u16<22>();
+    p.field86 = r.u32<24>();
+    p.paraBackground = r.u32<28>();
+}
+
+DecodedStyleRecord readStyleRecord(const StreamRecord<kStyleRecordBytes>& r) {
+    DecodedStyleRecord s;
+    s.recordSize = r.u32<0>();
+    s.styleType = r.u16<4>();
+    s.field6 = r.u16<6>();
+    s.parentNumber = r.u16<8>();
+    s.fontRecord = readFontRecord(r.part<10, 50>());
+    s.fontRecordExt = readFontRecordExt(r.part<60, 80>());
+    s.charOption = r.u16<140>();
+    s.colour = r.u32<142>();
+    s.background = r.u32<146>();
+    readParaDefMain(r.part<150, 62>(), s.paraDef);
+    readParaDefList(r.part<212, 32>(), s.paraDef);
+    s.nextNumber = r.u16<244>();
+    s.nameBytes = r.u16<246>();
+    s.charPresence = r.u32<248>();
+    s.paraPresence = r.u32<252>();
+    s.field256 = r.u16<256>();
+    s.contentClass = r.u16<258>();
+    r.copyTo<260>(s.field260);
+    return s;
+}
+
+DecodedDocInfo readDocInfo(const StreamRecord<kDocInfoBytes>& r) {
+    DecodedDocInfo d;
+    d.recordSize = r.u32<0>();
+    r.copyTo<4>(d.field4);
+    d.field20 = r.u32<20>();
+    r.copyTo<24>(d.field24);
+    d.titleBytes = r.u16<28>();
+    d.pathBytes = r.u16<30>();
+    d.styleCount = r.u16<32>();
+    r.copyTo<34>(d.field34);
+    return d;
+}
+
+DecodedCellFormat readCellFormat(const StreamRecord<28>& r) {
+    DecodedCellFormat c;
+    r.copyTo<0>(c.borderBox);
+    r.copyTo<8>(c.paddingBox);
+    c.background = r.u32<16>();
+    c.valign = r.u8<20>();
+    c.field21 = r.u8<21>();
+    c.height = r.u16<22>();
+    c.field24 = r.u32<24>();
+    return c;
+}
+
+// Bytes [Off, Off + Count) of r are zero; the first that is not is the inconsistency.
+template <size_t N, size_t Off, size_t Count>
+void requireZero(const StreamRecord<N>& r, const std::string& what) {
+    const std::array<uint8_t, Count> bytes = r.template part<Off, Count>().template bytes<Count>();
+    for (size_t i = 0; i < Count; ++i) {
+        if (bytes[i] != 0) {
+            throwStreamFault(r.offset() + Off + i,
+                             what + ": byte " + num(Off + i) + " is " + num(bytes[i]) + ", not zero");
+        }
+    }
+}
+
+// A 1-based number into a list of count entries; 0 means none.
+void requireNumber(uint32_t number, size_t count, size_t offset, const std::string& what,
+                   std::string_view listName) {
+    if (number > count) {
+        throwStreamFault(
+            offset, what + " refers to " + std::string(listName) + " " + num(number) + " of " + num(count));
+    }
+}
+
+// Where the records lie whose numbers can only be judged once the whole document is read.
+struct BlockTrace {
+    size_t flagsOffset = 0;
+    std::vector<size_t> runOffsets;
+    std::vector<size_t> runStyleOffsets;
+    std::vector<size_t> paragraphStyleOffsets;
+    std::vector<size_t> linkOffsets;
+};
+
+struct ParsedBlock {
+    DecodedTextBlock block;
+    BlockTrace trace;
+    size_t end = 0;
+};
+
+// Reads the records of a block's parts from the counts to the font names, all inside body.
+void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
+    DecodedTextBlock& b = parsed.block;
+    const uint32_t textEnd = uint32_t{b.textLength} + 1;  // the position after the counted text
+
+    const StreamRecord<18> head = body.take<18>("counts and flags");
+    const uint16_t runCount = head.u16<0>();
+    const uint16_t fontCount = head.u16<2>();
+    const uint16_t paragraphCount = head.u16<4>();
+    const uint16_t formatCount = head.u16<6>();
+    const uint16_t objectCount = head.u16<8>();
+    const uint16_t rowCount = head.u16<10>();
+    const uint16_t cellFormatCount = head.u16<12>();
+    const uint16_t linkCount = head.u16<14>();
+    b.flags = head.u16<16>();
+    parsed.trace.flagsOffset = head.offset() + 16;
+    if (objectCount != 0) {
+        throwStreamFault(head.offset() + 8,
+                         num(objectCount) + " object records: the stream carries no objects");
+    }
+    if ((b.flags & ~(kBlockFlagRunStyles | kBlockFlagParagraphStyles)) != kBlockFlagsBase) {
+        throwStreamFault(parsed.trace.flagsOffset,
+                         "flags " + hex(b.flags) + " are not 0x107 with or without 0x8 and 0x10");
+    }
+
+    for (size_t i = 0; i < runCount; ++i) {
+        const std::string what = nth("run", i);
+        const StreamRecord<20> r = body.take<20>(what);
+        DecodedRun run;
+        run.fontNumber = r.u16<0>();
+        run.first = r.u16<2>();
+        run.runLength = r.u16<4>();
+        run.colour = r.u32<8>();
+        run.linkId = r.u16<12>();
+        run.inLink = r.u8<15>();
+        run.background = r.u32<16>();
+        requireNumber(run.fontNumber, fontCount, r.offset(), what, "font");
+        if (run.first == 0 || uint32_t{run.first} + run.runLength > textEnd) {
+            throwStreamFault(r.offset() + 2, what + " covers " + num(run.runLength) + " characters from " +
+                                                 num(run.first) + ", outside the " + num(b.textLength) +
+                                                 " characters of the text");
+        }
+        requireZero<20, 6, 2>(r, what);
+        requireZero<20, 14, 1>(r, what);
+        b.runs.push_back(run);
+        parsed.trace.runOffsets.push_back(r.offset());
+    }
+
+    for (size_t i = 0; i < fontCount; ++i) {
+        b.fonts.push_back({readFontRecord(body.take<50>(nth("font", i))), {}});
+    }
+
+    for (size_t i = 0; i < paragraphCount; ++i) {
+        const std::string what = nth("paragraph", i);
+        const StreamRecord<6> r = body.take<6>(what);
+        DecodedParagraph p;
+        p.formatNumber = r.u16<0>();
+        p.first = r.u16<2>();
+        p.last = r.u16<4>();
+        requireNumber(p.formatNumber, formatCount, r.offset(), what, "paragraph format");
+        if (p.first == 0 || p.first > p.last || p.last > textEnd) {
+            throwStreamFault(r.offset() + 2, what + " spans " + num(p.first) + ".." + num(p.last) +
+                                                 ", not a range in the " + num(b.textLength) +
+                                                 " characters of the text");
+        }
+        b.paragraphs.push_back(p);
+    }
+
+    b.paraFormats.resize(formatCount);
+    for (size_t i = 0; i < formatCount; ++i) {
+        readParaDefMain(body.take<62>(nth("paragraph format", i)), b.paraFormats[i]);
+    }
+
+    for (size_t i = 0; i < rowCount; ++i) {
+        const std::string what = nth("row", i);
+        const StreamRecord<12> r = body.take<12>(what);
+        if (r.u16<0>() != kRowMarker) {
+            throwStreamFault(r.offset(), what + " begins with " + num(r.u16<0>()) + ", not 1");
+        }
+        DecodedRow row;
+        row.cellCount = r.u16<2>();
+        requireZero<12, 4, 8>(r, what);
+        for (size_t j = 0; j < row.cellCount; ++j) {
+            const std::string cellWhat = what + " " + nth("cell", j);
+            const StreamRecord<18> c = body.take<18>(cellWhat);
+            DecodedCell cell;
+            cell.first = c.u16<0>();
+            cell.last = c.u16<2>();
+            cell.x = c.u32<4>();
+            cell.width = c.u32<8>();
+            cell.formatNumber = c.u16<12>();
+            const bool empty = cell.first == kNoParagraph && cell.last == 0;
+            if (!empty && (cell.first == 0 || cell.first > cell.last || cell.last > textEnd)) {
+                throwStreamFault(c.offset(), cellWhat + " spans " + num(cell.first) + ".." + num(cell.last) +
+                                                 ", not a range in the " + num(b.textLength) +
+                                                 " characters of the text");
+            }
+            requireNumber(cell.formatNumber, cellFormatCount, c.offset() + 12, cellWhat, "cell format");
+            requireZero<18, 14, 4>(c, cellWhat);
+            row.cells.push_back(cell);
+        }
+        b.rows.push_back(std::move(row));
+    }
+
+    for (size_t i = 0; i < cellFormatCount; ++i) {
+        b.cellFormats.push_back(readCellFormat(body.take<28>(nth("cell format", i))));
+    }
+
+    for (size_t i = 0; i < linkCount; ++i) {
+        const std::string what = nth("link", i);
+        const StreamRecord<14> r = body.take<14>(what);
+        DecodedLink link;
+        link.linkId = r.u16<0>();
+        link.linkKind = r.u8<2>();
+        link.urlBytes = r.u32<10>();
+        requireZero<14, 3, 7>(r, what);
+        link.linkUrl = readCountedString(body, link.urlBytes, r.offset() + 10, "URL of " + what);
+        b.links.push_back(std::move(link));
+        parsed.trace.linkOffsets.push_back(r.offset());
+    }
+
+    for (size_t i = 0; i < fontCount; ++i) {
+        b.fonts[i].fontRecordExt = readFontRecordExt(body.take<80>(nth("font extension", i)));
+    }
+
+    body.take<20>("block record").copyTo<0>(b.blockRecord);
+
+    for (size_t i = 0; i < formatCount; ++i) {
+        readParaDefList(body.take<32>(nth("list part of paragraph format", i)), b.paraFormats[i]);
+    }
+
+    if (b.flags & kBlockFlagRunStyles) {
+        for (size_t i = 0; i < runCount; ++i) {
+            const std::string what = "style part of " + nth("run", i);
+            const StreamRecord<18> r = body.take<18>(what);
+            b.runs[i].charStyleNumber = r.u16<0>();
+            requireZero<18, 2, 16>(r, what);
+            parsed.trace.runStyleOffsets.push_back(r.offset());
+        }
+    }
+    if (b.flags & kBlockFlagParagraphStyles) {
+        for (size_t i = 0; i < paragraphCount; ++i) {
+            const std::string what = "style part of " + nth("paragraph", i);
+            const StreamRecord<18> r = body.take<18>(what);
+            b.paragraphs[i].paraStyleNumber = r.u16<0>();
+            requireZero<18, 2, 16>(r, what);
+            parsed.trace.paragraphStyleOffsets.push_back(r.offset());
+        }
+    }
+
+    const uint16_t nameCount = body.u16("number of font names");
+    for (size_t i = 0; i < nameCount; ++i) {
+        b.fontNames.push_back(readTerminatedString(body, nth("font name", i)));
+    }
+    if (body.remaining() != 0) {
+        throwStreamFault(body.offset(), bytesText(body.remaining()) + " left over after the font names");
+    }
+}
+
+// One text-block record from start; withTerminator says whether a NUL unit follows the text.
+ParsedBlock parseTextBlock(const uint8_t* data, size_t size, size_t start, bool withTerminator) {
+    ParsedBlock parsed;
+    DecodedTextBlock& b = parsed.block;
+    StreamCursor in(data, start, size, "the input");
+    const StreamRecord<4> head = in.take<4>("text length and marker");
+    b.textLength = head.u16<0>();
+    if (head.u16<2>() != kTextBlockMarker) {
+        throwStreamFault(head.offset() + 2,
+                         "marker " + num(head.u16<2>()) + " after the text length is not 2");
+    }
+    b.text = readUnits(in.takeBytes(size_t{b.textLength} * 2, "text of " + num(b.textLength) + " units"),
+                       b.textLength);
+    if (withTerminator) {
+        in.take<2>("terminating NUL");
+        b.hasTerminator = true;
+    }
+    const size_t sizeOffset = in.offset();
+    b.size = in.u32("size");
+    if (b.size > in.remaining()) {
+        throwStreamFault(sizeOffset, "size " + num(b.size) + " runs past the end of the input (" +
+                                         bytesText(in.remaining()) + " left)");
+    }
+    StreamCursor body = in.window(b.size, "block", "the block (size " + num(b.size) + ")");
+    readBlockBody(body, parsed);
+    parsed.end = in.offset();
+    return parsed;
+}
+
+// A NUL unit after the text is the block's terminator unless reading the block that way fails
+// where reading it without succeeds: the low half of a size field may be zero as well.
+ParsedBlock decodeTextBlock(const uint8_t* data, size_t size, size_t start, size_t index) {
+    const std::string prefix = nth("text block", index) + ": ";
+    try {
+        bool nulFollows = false;
+        if (start + 2 <= size) {
+            const size_t textEnd =
+                start + 4 + 2 * size_t{static_cast<uint16_t>(data[start] | data[start + 1] << 8)};
+            nulFollows = textEnd + 2 <= size && data[textEnd] == 0 && data[textEnd + 1] == 0;
+        }
+        if (!nulFollows) return parseTextBlock(data, size, start, false);
+        try {
+            return parseTextBlock(data, size, start, true);
+        } catch (const StreamFault& withNul) {
+            try {
+                return parseTextBlock(data, size, start, false);
+            } catch (const StreamFault& withoutNul) {
+                throw withoutNul.offset > withNul.offset ? withoutNul : withNul;
+            }
+        }
+    } catch (const StreamFault& fault) {
+        throw StreamFault{fault.offset, prefix + fault.message};
+    }
+}
+
+void readDocumentPart(StreamCursor& part, DecodedDocument& doc) {
+    const StreamRecord<kDocInfoBytes> info = part.take<kDocInfoBytes>("document record");
+    doc.docInfo = readDocInfo(info);
+    if (doc.docInfo.recordSize != kDocInfoBytes) {
+        throwStreamFault(info.offset(), "document record size " + num(doc.docInfo.recordSize) + " is not 48");
+    }
+    doc.title = readCountedString(part, doc.docInfo.titleBytes, info.offset() + 28, "title");
+    doc.path = readCountedString(part, doc.docInfo.pathBytes, info.offset() + 30, "path");
+    const uint16_t styleCount = doc.docInfo.styleCount;
+    for (size_t i = 0; i < styleCount; ++i) {
+        const std::string what = nth("style", i);
+        const StreamRecord<kStyleRecordBytes> r = part.take<kStyleRecordBytes>(what);
+        DecodedStyle style;
+        style.record = readStyleRecord(r);
+        if (style.record.recordSize != kStyleRecordBytes + style.record.nameBytes) {
+            throwStreamFault(r.offset(), what + " record size " + num(style.record.recordSize) +
+                                             " is not 274 and the name's " + num(style.record.nameBytes) +
+                                             " bytes");
+        }
+        requireNumber(style.record.parentNumber, styleCount, r.offset() + 8, what + " parent", "style");
+        requireNumber(style.record.nextNumber, styleCount, r.offset() + 244, what + " next style", "style");
+        style.styleName =
+            readCountedString(part, style.record.nameBytes, r.offset() + 246, "name of " + what);
+        doc.styles.push_back(std::move(style));
+    }
+    if (part.remaining() != 0) {
+        throwStreamFault(part.offset(), bytesText(part.remaining()) + " left over after the styles");
+    }
+}
+
+// The numbers that refer to the style list or to link ids of any block; the first in stream order.
+void checkDocumentReferences(const DecodedDocument& doc, const std::vector<BlockTrace>& traces) {
+    std::vector<StreamFault> faults;
+    const size_t styleCount = doc.styles.size();
+    std::map<uint16_t, size_t> linkIds;
+    for (size_t k = 0; k < doc.textBlocks.size(); ++k) {
+        const DecodedTextBlock& b = doc.textBlocks[k];
+        const BlockTrace& t = traces[k];
+        const std::string prefix = nth("text block", k) + ": ";
+        const bool styled = (b.flags & (kBlockFlagRunStyles | kBlockFlagParagraphStyles)) != 0;
+        const bool bothStyled = (b.flags & (kBlockFlagRunStyles | kBlockFlagParagraphStyles)) ==
+                                (kBlockFlagRunStyles | kBlockFlagParagraphStyles);
+        if (styleCount != 0 && !bothStyled) {
+            faults.push_back({t.flagsOffset, prefix + "flags " + hex(b.flags) +
+                                                 " lack 0x18 although the document has " + num(styleCount) +
+                                                 " styles"});
+        } else if (styleCount == 0 && styled) {
+            faults.push_back({t.flagsOffset, prefix + "flags " + hex(b.flags) +
+                                                 " carry style parts but the document has no styles"});
+        }
+        for (size_t i = 0; i < t.runStyleOffsets.size(); ++i) {
+            if (b.runs[i].charStyleNumber > styleCount) {
+                faults.push_back({t.runStyleOffsets[i], prefix + nth("run", i) + " refers to style " +
+                                                            num(b.runs[i].charStyleNumber) + " of " +
+                                                            num(styleCount)});
+            }
+        }
+        for (size_t i = 0; i < t.paragraphStyleOffsets.size(); ++i) {
+            if (b.paragraphs[i].paraStyleNumber > styleCount) {
+                faults.push_back({t.paragraphStyleOffsets[i],
+                                  prefix + nth("paragraph", i) + " refers to style " +
+                                      num(b.paragraphs[i].paraStyleNumber) + " of " + num(styleCount)});
+            }
+        }
+        for (size_t i = 0; i < b.links.size(); ++i) {
+            if (!linkIds.emplace(b.links[i].linkId, t.linkOffsets[i]).second) {
+                faults.push_back({t.linkOffsets[i],
+                                  prefix + nth("link", i) + " repeats link id " + num(b.links[i].linkId)});
+            }
+        }
+    }
+    for (size_t k = 0; k < doc.textBlocks.size(); ++k) {
+        const DecodedTextBlock& b = doc.textBlocks[k];
+        for (size_t i = 0; i < b.runs.size(); ++i) {
+            const uint16_t id = b.runs[i].linkId;
+            if (id != 0 && linkIds.find(id) == linkIds.end()) {
+                faults.push_back({traces[k].runOffsets[i] + 12, nth("text block", k) + ": " + nth("run", i) +
+                                                                    " refers to link id " + num(id) +
+                                                                    ", which no link of the document has"});
+            }
+        }
+    }
+    if (faults.empty()) return;
+    throw *std::min_element(faults.begin(), faults.end(),
+                            [](const StreamFault& a, const StreamFault& b) { return a.offset < b.offset; });
+}
+
+DecodedDocument decodeDocument(const uint8_t* data, size_t size) {
+    DecodedDocument doc;
+    StreamCursor in(data, 0, size, "the input");
+    const StreamRecord<14> header = in.take<14>("header");
+    doc.version = header.u16<0>();
+    const uint16_t blockCount = header.u16<2>();
+    if (header.u32<4>() != kHeaderValue) {
+        throwStreamFault(4, "header value " + num(header.u32<4>()) + " is not 14");
+    }
+    requireZero<14, 8, 6>(header, "header");
+
+    std::vector<BlockTrace> traces;
+    size_t pos = in.offset();
+    for (size_t k = 0; k < blockCount; ++k) {
+        ParsedBlock parsed = decodeTextBlock(data, size, pos, k);
+        doc.textBlocks.push_back(std::move(parsed.block));
+        traces.push_back(std::move(parsed.trace));
+        pos = parsed.end;
+    }
+
+    StreamCursor rest(data, pos, size, "the input");
+    const size_t endOffset = rest.offset();
+    const uint32_t endMarker = rest.u32("end of the text blocks");
+    if (endMarker != 0) {
+        throwStreamFault(endOffset, "end of the text blocks is " + hex(endMarker) + ", not 0 (" +
+                                        num(blockCount) + " text blocks announced)");
+    }
+    const size_t sizeOffset = rest.offset();
+    doc.documentSize = rest.u32("document size");
+    if (doc.documentSize > rest.remaining()) {
+        throwStreamFault(sizeOffset, "document size " + num(doc.documentSize) +
+                                         " runs past the end of the input (" + bytesText(rest.remaining()) +
+                                         " left)");
+    }
+    StreamCursor part = rest.window(doc.documentSize, "document part",
+                                    "the document part (size " + num(doc.documentSize) + ")");
+    readDocumentPart(part, doc);
+    const size_t sectionOffset = rest.offset();
+    const uint16_t section = rest.u16("section marker");
+    if (section != 0) {
+        throwStreamFault(sectionOffset,
+                         "section marker " + num(section) + ": the stream carries no sections");
+    }
+    if (rest.remaining() != 0) {
+        throwStreamFault(rest.offset(), bytesText(rest.remaining()) + " after the section marker");
+    }
+    checkDocumentReferences(doc, traces);
+    return doc;
+}
+
+}  // namespace
+
+DecodeResult decodeStream(const uint8_t* data, size_t size) {
+    if (data == nullptr && size != 0) return DecodeResult(DecodeError{0, "no bytes given"});
+    try {
+        return DecodeResult(decodeDocument(data, size));
+    } catch (const StreamFault& fault) {
+        return DecodeResult(DecodeError{fault.offset, fault.message});
+    }
+}
+
+}  // namespace qdhost

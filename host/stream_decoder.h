@@ -1,0 +1,45 @@
+// Reads a document stream back into a DecodedDocument. Every count and size is checked against the
+// bytes that follow it, and every number that refers to a list or to the text against that list
+// or text; the first inconsistency ends decoding with its byte offset. Nothing past the input is
+// ever read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/decoded_document.h"
+
+namespace qdhost {
+
+struct DecodeError {
+    size_t offset = 0;  // byte of the input where the inconsistency lies
+    std::string message;
+};
+
+class DecodeResult {
+  public:
+    explicit DecodeResult(DecodedDocument document) : value_(std::move(document)) {}
+    explicit DecodeResult(DecodeError error) : value_(std::move(error)) {}
+
+    bool ok() const { return std::holds_alternative<DecodedDocument>(value_); }
+    explicit operator bool() const { return ok(); }
+    // Each throws std::bad_variant_access when the result holds the other alternative.
+    const DecodedDocument& document() const { return std::get<DecodedDocument>(value_); }
+    DecodedDocument& document() { return std::get<DecodedDocument>(value_); }
+    const DecodeError& error() const { return std::get<DecodeError>(value_); }
+
+  private:
+    std::variant<DecodedDocument, DecodeError> value_;
+};
+
+// The stream must fill the input exactly: bytes after its end are an inconsistency too.
+DecodeResult decodeStream(const uint8_t* data, size_t size);
+
+inline DecodeResult decodeStream(const std::vector<uint8_t>& bytes) {
+    return decodeStream(bytes.data(), bytes.size());
+}
+
+}  // namespace qdhost

@@ -1,0 +1,246 @@
+// The import road of every source kind, in-process, with the test reader behind the frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "frame/code_page.h"
+#include "frame/throw_code.h"
+#include "host/filter_params_builder.h"
+#include "host/sources.h"
+#include "fake_host_object.h"
+#include "test_reader.h"
+
+namespace {
+
+std::string content(DWORD size) {
+    std::string text(size, '\0');
+    for (DWORD i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+    return text;
+}
+
+bool stillLocked(HGLOBAL block) {
+    // One lock of our own: unlocking it reports whether another lock remains.
+    if (!GlobalLock(block)) return false;
+    return GlobalUnlock(block) != FALSE;
+}
+
+class ImportSources : public ::testing::Test {
+  protected:
+    void SetUp() override { qdFailReset(); }
+    void TearDown() override {
+        qdFailReset();
+        if (result) GlobalFree(result);
+    }
+
+    FilterResult import(HGLOBAL xml, HANDLE file, const BYTE* bytes, FilterParams* params) {
+        return filter.importDocument(xml, file, bytes, &result, params, &used);
+    }
+
+    ReaderLog log;
+    TestFilter filter{log};
+    HGLOBAL result = reinterpret_cast<HGLOBAL>(0x1);
+    DWORD used = 0xDEAD;
+};
+
+struct MemoryCase {
+    const char* name;
+    enum Kind { Global, File, Bytes } kind;
+    DWORD size;
+    DWORD byteCount;
+    DWORD position;  // file sources only
+    DWORD loadAtMost;
+    DWORD offered;  // from the position on
+    DWORD used;
+};
+
+const MemoryCase memoryCases[] = {
+    {"global, whole", MemoryCase::Global, 1000, 0, 0, 0xFFFFFFFF, 1000, 1000},
+    {"global, capped", MemoryCase::Global, 1000, 600, 0, 0xFFFFFFFF, 600, 600},
+    {"global, capped, loaded fewer", MemoryCase::Global, 1000, 600, 0, 500, 600, 500},
+    {"global, cap above size", MemoryCase::Global, 100, 5000, 0, 0xFFFFFFFF, 100, 100},
+    {"global, one byte", MemoryCase::Global, 1, 0, 0, 0xFFFFFFFF, 1, 1},
+    {"file, whole", MemoryCase::File, 1000, 0, 0, 0xFFFFFFFF, 1000, 1000},
+    {"file, from position", MemoryCase::File, 1000, 0, 300, 0xFFFFFFFF, 700, 700},
+    {"file, from position, capped", MemoryCase::File, 1000, 200, 300, 0xFFFFFFFF, 200, 200},
+    {"file, last byte", MemoryCase::File, 1000, 0, 999, 0xFFFFFFFF, 1, 1},
+    {"file, loaded fewer", MemoryCase::File, 1000, 0, 300, 100, 700, 100},
+    {"bytes", MemoryCase::Bytes, 1000, 1000, 0, 0xFFFFFFFF, 1000, 1000},
+    {"bytes, shorter count", MemoryCase::Bytes, 1000, 10, 0, 0xFFFFFFFF, 10, 10},
+};
+
+TEST_F(ImportSources, MemorySourcesOfferTheirBytesWithinTheCap) {
+    for (const MemoryCase& c : memoryCases) {
+        SCOPED_TRACE(c.name);
+        log = ReaderLog{};
+        log.loadAtMost = c.loadAtMost;
+        const std::string text = content(c.size);
+        FilterParams params = FilterParamsBuilder().byteCount(c.byteCount).build();
+        used = 0xDEAD;
+        FilterResult code = ResultFailed;
+        if (c.kind == MemoryCase::Global) {
+            GlobalBlock block = makeGlobalSource(text);
+            code = import(block.get(), INVALID_HANDLE_VALUE, nullptr, &params);
+            EXPECT_EQ(GlobalSize(block.get()), c.size) << "the block stays the caller's";
+            EXPECT_FALSE(stillLocked(block.get()));
+        } else if (c.kind == MemoryCase::File) {
+            FileSource file(text);
+            file.seek(c.position);
+            code = import(nullptr, file.handle(), nullptr, &params);
+            EXPECT_EQ(file.position(), c.position + c.offered) << "the position stays after the bytes read";
+        } else {
+            code = import(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(text.data()), &params);
+        }
+        ASSERT_EQ(code, ResultOk);
+        EXPECT_TRUE(log.fromBuffer);
+        EXPECT_EQ(log.offered, c.offered);
+        EXPECT_EQ(log.seenBytes, text.substr(c.position, c.offered));
+        EXPECT_EQ(used, c.used);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(log.params, &params) << "the reader works on the caller's record";
+        GlobalFree(result);
+        result = nullptr;
+    }
+}
+
+TEST_F(ImportSources, ResultBlockIsANewMovableBlockHoldingTheStream) {
+    const std::string text = content(50);
+    FilterParams params = FilterParamsBuilder().byteCount(50).build();
+    ASSERT_EQ(import(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(text.data()), &params),
+              ResultOk);
+    ASSERT_NE(result, nullptr);
+    const std::string expected = writtenStream(*log.document);
+    EXPECT_EQ(GlobalSize(result), expected.size());
+    EXPECT_EQ(readGlobal(result), expected);
+    void* data = GlobalLock(result);
+    EXPECT_NE(data, static_cast<void*>(result)) << "movable: the handle is not the data";
+    GlobalUnlock(result);
+}
+
+TEST_F(ImportSources, PathWinsOverEveryOtherSourceAndIsReadByTheReader) {
+    const WCHAR path[] = u"Z:\\docs\\report.xml";
+    GlobalBlock block = makeGlobalSource("<a/>");
+    FileSource file("<b/>");
+    const BYTE bytes[] = {'<', 'c', '/', '>'};
+    FilterParams params = FilterParamsBuilder().sourcePath(path).byteCount(4).build();
+    ASSERT_EQ(import(block.get(), file.handle(), bytes, &params), ResultOk);
+    EXPECT_FALSE(log.fromBuffer);
+    EXPECT_NE(log.bytes, nullptr);
+    EXPECT_EQ(log.offered, 0u);
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(log.name, "Z:\\docs\\");
+    EXPECT_EQ(file.position(), 0u) << "the file is not touched";
+}
+
+TEST_F(ImportSources, GlobalBlockWinsOverFileAndBytes) {
+    GlobalBlock block = makeGlobalSource("<a/>");
+    FileSource file("<bb/>");
+    const BYTE bytes[] = {'<', 'c', 'c', 'c', '/', '>'};
+    FilterParams params = FilterParamsBuilder().byteCount(6).build();
+    ASSERT_EQ(import(block.get(), file.handle(), bytes, &params), ResultOk);
+    EXPECT_EQ(log.seenBytes, "<a/>");
+    EXPECT_EQ(file.position(), 0u);
+}
+
+TEST_F(ImportSources, ReaderFailuresBecomeResultCodesAndLeaveNoBlock) {
+    struct Case {
+        const char* name;
+        std::function<void(FilterParams*)> action;
+        FilterResult expected;
+    };
+    const Case cases[] = {
+        {"parse error", [](FilterParams*) { throwCode(ResultParseError); }, ResultParseError},
+        {"out of memory", [](FilterParams*) { throwCode(ResultNoMemory); }, ResultNoMemory},
+        {"standard exception", [](FilterParams*) { throw std::runtime_error("x"); }, ResultFailed},
+        {"raised access violation", [](FilterParams*) { RaiseException(0xC0000005u, 0, 0, nullptr); },
+         ResultFailed},
+        {"raised unknown code", [](FilterParams*) { RaiseException(0xE0000001u, 0, 0, nullptr); },
+         ResultFailed},
+    };
+    for (const Case& c : cases) {
+        log = ReaderLog{};
+        log.action = c.action;
+        FilterParams params = FilterParamsBuilder().byteCount(4).build();
+        result = reinterpret_cast<HGLOBAL>(0x1);
+        used = 0xDEAD;
+        EXPECT_EQ(import(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>("<a/>"), &params),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(result, nullptr) << c.name;
+        EXPECT_EQ(used, 0xDEADu) << c.name;
+    }
+}
+
+TEST_F(ImportSources, ResultBlockThatCannotBeMadeGivesNoMemory) {
+    for (QdFailPoint point : {QD_FAIL_GLOBAL_ALLOC, QD_FAIL_GLOBAL_LOCK}) {
+        qdFailAfter(point, 1);
+        FilterParams params = FilterParamsBuilder().byteCount(4).build();
+        used = 0xDEAD;
+        EXPECT_EQ(import(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>("<a/>"), &params),
+                  ResultNoMemory);
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(used, 0xDEADu);
+        EXPECT_EQ(log.generateCalls, 1) << "the conversion ran; only the hand-over failed";
+        log.generateCalls = 0;
+    }
+}
+
+TEST_F(ImportSources, WithoutARecordTheReaderGetsAnEmptyOneWhoseLocationIsFreed) {
+    HGLOBAL location = nullptr;
+    log.action = [&location](FilterParams* params) {
+        ASSERT_NE(params, nullptr);
+        FilterParams empty{};
+        EXPECT_EQ(std::memcmp(params, &empty, sizeof empty), 0);
+        location = GlobalAlloc(GMEM_FIXED, 8);
+        params->stylesheetLocation = location;
+    };
+    GlobalBlock block = makeGlobalSource(content(1000));
+    ASSERT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, nullptr), ResultOk);
+    EXPECT_EQ(log.offered, 1000u) << "no cap without a record";
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(GlobalSize(location), 0u) << "the location nobody receives is freed";
+}
+
+TEST_F(ImportSources, ACallWithoutRecordDoesNotUseTheLastCallsPath) {
+    const WCHAR path[] = u"Z:\\docs\\report.xml";
+    FilterParams params = FilterParamsBuilder().sourcePath(path).build();
+    ASSERT_EQ(import(nullptr, INVALID_HANDLE_VALUE, nullptr, &params), ResultOk);
+    EXPECT_EQ(log.name, "Z:\\docs\\");
+    GlobalFree(result);
+    GlobalBlock block = makeGlobalSource("<a/>");
+    ASSERT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, nullptr), ResultOk);
+    EXPECT_EQ(log.name, currentDirectory());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportSources, HostObjectThatIsNotADomDocumentFails) {
+    struct Case {
+        const char* name;
+        HRESULT answer;
+        bool giveNull;
+    };
+    const Case cases[] = {
+        {"no such interface", E_NOINTERFACE, false},
+        {"query fails", E_FAIL, false},
+        {"query succeeds without a pointer", S_OK, true},
+    };
+    for (const Case& c : cases) {
+        FakeHostObject object(c.answer, c.giveNull);
+        GlobalBlock block = makeGlobalSource("<a/>");
+        FilterParams params = FilterParamsBuilder().hostDocument(&object).build();
+        result = reinterpret_cast<HGLOBAL>(0x1);
+        used = 0xDEAD;
+        EXPECT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, &params), ResultFailed) << c.name;
+        EXPECT_EQ(result, nullptr) << c.name;
+        EXPECT_EQ(used, 0xDEADu) << c.name;
+        EXPECT_EQ(object.queries, 1) << c.name;
+        EXPECT_EQ(object.references, 1) << c.name << ": the host's reference is neither taken nor released";
+        EXPECT_EQ(log.generateCalls, 0) << c.name;
+    }
+}
+
+}  // namespace
