@@ -32,8 +32,8 @@ std::string bookDocument(std::size_t bytes) {
     std::size_t w = 0;
     int section = 0;
     while (doc.size() < bytes) {
-        doc += "<section id=\"s" + std::to_string(++section) + "\">\n<heading>Chapter " + std::to_string(section) +
-               "</heading>\n";
+        const std::string number = std::to_string(++section);
+        doc += "<section id=\"s" + number + "\">\n<heading>Chapter " + number + "</heading>\n";
         for (int p = 0; p < 12 && doc.size() < bytes; ++p) {
             doc += "<para>";
             for (int s = 0; s < 6; ++s) {

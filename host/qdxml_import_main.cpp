@@ -24,6 +24,8 @@
 #include "qdplatform/qdextras.h"
 #include "qdplatform/windows.h"
 
+QD_SMARTPTR_TYPEDEF(IXMLDOMDocument);
+
 namespace {
 
 constexpr UINT kMeasureMessage = 0x514;

@@ -72,6 +72,9 @@ void QdCssFormatter::applyRootStyle(IXMLDOMDocument* doc) {
     if (!root) return;
     StyleDefBase* style = getParaStyle(root, false, nullptr);
     StyleDefBase* base = fmtObject->baseStyle();
+    // Once an earlier stylesheet named the base style after the document element, the base style
+    // is found again: copying its record onto itself would change nothing.
+    if (style == base) return;
     // A style made for this call only is not in the list and goes again at the end.
     std::unique_ptr<StyleDefBase> temporary(style->isListed() ? nullptr : style);
     base->setStyleName(style->styleName());

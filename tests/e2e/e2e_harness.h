@@ -17,6 +17,11 @@
 #include "host/stream_decoder.h"
 #include "qdplatform/windows.h"
 
+QD_SMARTPTR_TYPEDEF(IXMLDOMDocument);
+QD_SMARTPTR_TYPEDEF(IXMLDOMElement);
+QD_SMARTPTR_TYPEDEF(IXMLDOMNodeList);
+QD_SMARTPTR_TYPEDEF(IXMLDOMNode);
+
 namespace e2e {
 
 enum class Source { Path, Bytes, Global, File, Dom };

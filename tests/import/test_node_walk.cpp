@@ -120,13 +120,11 @@ TEST_F(WalkDom, LinksOnlyWhenAskedAndOnlyWithHref) {
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0]->linkUrl, u"u1");
     // Text after a nested element inside the link is no longer part of it.
-    std::vector<harness::Run> linked;
+    std::string linked;
     for (const auto& r : harness::runs(*doc)) {
-        if (r.link != 0) linked.push_back(r);
+        if (r.link != 0) linked += r.text;
     }
-    ASSERT_FALSE(linked.empty());
-    EXPECT_EQ(linked.front().text, "in");
-    for (const auto& r : linked) EXPECT_EQ(r.text.find("out"), std::string::npos) << r;
+    EXPECT_EQ(linked, " in bold");
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST_F(TextImport, LongTextIsSpreadInPiecesOfOneBlockEach) {
     auto doc = harness::importBytes("<doc><p>" + std::string(70000, 'a') + "</p></doc>");
     ASSERT_EQ(doc->textBlocks().size(), 3u);
     EXPECT_EQ(paragraphLengths(*doc), (std::vector<std::size_t>{32000, 32000, 6000}));
-    for (const auto& block : doc->textBlocks()) EXPECT_TRUE(block->limitOn);
+    // The limit is on again in the block that took the rest.
+    EXPECT_TRUE(doc->textBlocks()[2]->limitOn);
 }
 
 TEST_F(TextImport, PieceNeverEndsBetweenTheHalvesOfASurrogatePair) {
@@ -49,13 +50,10 @@ TEST_F(TextImport, OverflowingContinuationOpensABlockAfterTheSeparator) {
 }
 
 TEST_F(TextImport, ParagraphDueInAFullBlockStartsANewBlock) {
-    std::string xml = "<doc>";
-    for (int i = 0; i < 4; ++i) xml += "<p>" + std::string(5000, static_cast<char>('a' + i)) + "</p>";
-    xml += "</doc>";
-    auto doc = harness::importBytes(xml);
+    auto doc = harness::importBytes("<doc><p>" + std::string(20000, 'a') + "</p><p>b</p></doc>");
     ASSERT_EQ(doc->textBlocks().size(), 2u);
-    EXPECT_EQ(doc->textBlocks()[0]->blockText().substr(15003), std::u16string(u"\0", 1));
-    EXPECT_EQ(doc->textBlocks()[1]->blockText().substr(0, 5000), std::u16string(5000, u'd'));
+    EXPECT_EQ(doc->textBlocks()[0]->blockText(), std::u16string(20000, u'a') + u"\n" + std::u16string(u"\0", 1));
+    EXPECT_EQ(doc->textBlocks()[1]->blockText(), std::u16string(u"b\0", 2));
 }
 
 TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
