@@ -80,6 +80,17 @@ QD_API void qdProcessDelete(void* p, SIZE_T alignment, BOOL array);
 QD_API HWND qdCreateWindow(LRESULT (*windowProcedure)(HWND, UINT, WPARAM, LPARAM), LONG_PTR userData);
 
 // ---- COM extras ---------------------------------------------------------------------------------
+// The calling thread's apartment: how many CoInitialize / CoInitializeEx calls are not yet balanced
+// by CoUninitialize, and which kind of apartment it is (NONE at count 0).
+enum QdApartment : int { QD_APARTMENT_NONE, QD_APARTMENT_STA, QD_APARTMENT_MTA };
+QD_API LONG qdComInitCount();
+QD_API QdApartment qdComApartment();
+// The class table behind CLSIDFromProgID and CoCreateInstance. create makes a new object and
+// answers riid from it (QueryInterface rules). ProgIDs compare without regard to ASCII case; a
+// second registration of a ProgID or CLSID replaces the first. E_INVALIDARG for missing arguments.
+QD_API HRESULT qdRegisterClass(LPCOLESTR progId, REFCLSID clsid, HRESULT (*create)(REFIID riid, void** ppv));
+// S_FALSE when no class had that CLSID.
+QD_API HRESULT qdUnregisterClass(REFCLSID clsid);
 
 // ---- DOM extras ---------------------------------------------------------------------------------
 
