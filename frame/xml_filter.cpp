@@ -11,12 +11,9 @@
 #include "frame/unsupported_reader.h"
 #include "model/fmt_object.h"
 #include "model/writer/qd_fmt_writer.h"
+#include "qdplatform/comdef.h"
 
 namespace {
-
-struct ComRelease {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
 
 class XMLFilterFactory : public QdFilterFactory {
   public:
@@ -35,12 +32,13 @@ const BYTE sourceInParams = 0;
 // Whether the host's DOM document has content to import as it stands. An object that is not a DOM
 // document fails the import.
 bool hostDocumentHasChildren(IUnknown* hostDocument) {
-    IXMLDOMDocument* raw = nullptr;
-    HRESULT hr = hostDocument->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&raw));
-    std::unique_ptr<IXMLDOMDocument, ComRelease> document(raw);
-    if (FAILED(hr) || !document) throwCode(ResultFailed);
+    _com_ptr_t<IXMLDOMDocument> document;
+    HRESULT hr = hostDocument->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&document));
+    if (hr == E_NOINTERFACE) _com_issue_error(E_POINTER);
+    if (FAILED(hr)) _com_issue_error(hr);
     VARIANT_BOOL hasChildren = VARIANT_FALSE;
-    if (FAILED(document->hasChildNodes(&hasChildren))) throwCode(ResultFailed);
+    hr = document->hasChildNodes(&hasChildren);
+    if (FAILED(hr)) _com_issue_error(hr);
     return hasChildren != VARIANT_FALSE;
 }
 

@@ -252,6 +252,7 @@ void TextBlock::dropUnusedFonts() {
     for (const CharRun& run : runs_) {
         if (run.fontNumber >= 1 && run.fontNumber <= count) used[run.fontNumber] = true;
     }
+    if (std::find(used.begin() + 1, used.end(), false) == used.end()) return;
     std::vector<std::uint16_t> renumber(count + 1, 0);
     std::vector<std::unique_ptr<FontDef>> kept;
     for (std::size_t i = 1; i <= count; ++i) {
@@ -260,7 +261,6 @@ void TextBlock::dropUnusedFonts() {
             renumber[i] = static_cast<std::uint16_t>(kept.size());
         }
     }
-    if (kept.size() == count) return;
     for (CharRun& run : runs_) {
         if (run.fontNumber >= 1 && run.fontNumber <= count) run.fontNumber = renumber[run.fontNumber];
     }

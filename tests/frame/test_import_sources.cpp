@@ -9,6 +9,7 @@
 #include "frame/throw_code.h"
 #include "host/filter_params_builder.h"
 #include "host/sources.h"
+#include "fake_host_object.h"
 #include "test_reader.h"
 
 namespace {
@@ -210,6 +211,36 @@ TEST_F(ImportSources, ACallWithoutRecordDoesNotUseTheLastCallsPath) {
     GlobalBlock block = makeGlobalSource("<a/>");
     ASSERT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, nullptr), ResultOk);
     EXPECT_EQ(log.name, currentDirectory());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportSources, HostObjectThatIsNotADomDocumentFails) {
+    struct Case {
+        const char* name;
+        HRESULT answer;
+        bool giveNull;
+    };
+    const Case cases[] = {
+        {"no such interface", E_NOINTERFACE, false},
+        {"query fails", E_FAIL, false},
+        {"query succeeds without a pointer", S_OK, true},
+    };
+    for (const Case& c : cases) {
+        FakeHostObject object(c.answer, c.giveNull);
+        GlobalBlock block = makeGlobalSource("<a/>");
+        FilterParams params = FilterParamsBuilder().hostDocument(&object).build();
+        result = reinterpret_cast<HGLOBAL>(0x1);
+        used = 0xDEAD;
+        EXPECT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, &params), ResultFailed) << c.name;
+        EXPECT_EQ(result, nullptr) << c.name;
+        EXPECT_EQ(used, 0xDEADu) << c.name;
+        EXPECT_EQ(object.queries, 1) << c.name;
+        EXPECT_EQ(object.references, 1) << c.name << ": the host's reference is neither taken nor released";
+        EXPECT_EQ(log.generateCalls, 0) << c.name;
+    }
 }
 
 }  // namespace

@@ -47,9 +47,12 @@ enum VARENUM : VARTYPE {
 #define CLSCTX_INPROC_HANDLER 0x2
 #define CLSCTX_LOCAL_SERVER 0x4
 #define CLSCTX_REMOTE_SERVER 0x10
+#define CLSCTX_INPROC (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)
 #define CLSCTX_ALL 0x17
 #define COINIT_MULTITHREADED 0x0
 #define COINIT_APARTMENTTHREADED 0x2
+#define COINIT_DISABLE_OLE1DDE 0x4
+#define COINIT_SPEED_OVER_MEMORY 0x8
 
 struct IUnknown {
     virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) = 0;
@@ -148,7 +151,9 @@ protected:
     ~IClassFactory() = default;
 };
 
-// Apartments and objects.
+// Apartments and objects. Apartments are per thread; CoCreateInstance needs one on the calling
+// thread. Classes are in-process only and never aggregate; the class table is filled with
+// qdRegisterClass (qdextras.h).
 QD_API HRESULT CoInitialize(LPVOID reserved);
 QD_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 QD_API void CoUninitialize();

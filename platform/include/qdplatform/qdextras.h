@@ -16,9 +16,9 @@ enum QdFailPoint : int {
     QD_FAIL_CO_CREATE_INSTANCE,
     QD_FAIL_LOAD_LIBRARY,
     QD_FAIL_INTERNET_READ,
-    QD_FAIL_MODULE_ALLOC,   // the n-th operator new of a module that asks (see qdModuleAllocShouldFail)
-    QD_FAIL_HEAP_ALLOC,     // the n-th plain-heap buffer a module takes through qdHeapAlloc
-    QD_FAIL_DOM_CREATE,     // the DOM's node factories (createElement, createTextNode, ...)
+    QD_FAIL_MODULE_ALLOC,  // the n-th operator new of a module that asks (see qdModuleAllocShouldFail)
+    QD_FAIL_HEAP_ALLOC,    // the n-th plain-heap buffer a module takes through qdHeapAlloc
+    QD_FAIL_DOM_CREATE,    // the DOM's node factories (createElement, createTextNode, ...)
     QD_FAIL_SAFEARRAY_CREATE,
     QD_FAIL_POINT_COUNT
 };
@@ -30,10 +30,10 @@ QD_API BOOL qdShouldFail(QdFailPoint point);
 
 // ---- counters -----------------------------------------------------------------------------------
 enum QdCounter : int {
-    QD_COUNT_DOM_SIBLING_STEPS,   // steps along a sibling chain inside node lists
-    QD_COUNT_DOM_NODES_WRAPPED,   // COM objects made for DOM nodes
-    QD_COUNT_SEND_MESSAGE,        // SendMessageA calls that reached a window procedure
-    QD_COUNT_INTERNET_OPEN_URL,   // InternetOpenUrlW calls that reached the network layer
+    QD_COUNT_DOM_SIBLING_STEPS,  // steps along a sibling chain inside node lists
+    QD_COUNT_DOM_NODES_WRAPPED,  // COM objects made for DOM nodes
+    QD_COUNT_SEND_MESSAGE,       // SendMessageA calls that reached a window procedure
+    QD_COUNT_INTERNET_OPEN_URL,  // InternetOpenUrlW calls that reached the network layer
     QD_COUNT_COUNTER_COUNT
 };
 QD_API LONGLONG qdCounterGet(QdCounter counter);
@@ -80,7 +80,21 @@ QD_API void qdProcessDelete(void* p, SIZE_T alignment, BOOL array);
 QD_API HWND qdCreateWindow(LRESULT (*windowProcedure)(HWND, UINT, WPARAM, LPARAM), LONG_PTR userData);
 
 // ---- COM extras ---------------------------------------------------------------------------------
+// The calling thread's apartment: how many CoInitialize / CoInitializeEx calls are not yet balanced
+// by CoUninitialize, and which kind of apartment it is (NONE at count 0).
+enum QdApartment : int { QD_APARTMENT_NONE, QD_APARTMENT_STA, QD_APARTMENT_MTA };
+QD_API LONG qdComInitCount();
+QD_API QdApartment qdComApartment();
+// The class table behind CLSIDFromProgID and CoCreateInstance. create makes a new object and
+// answers riid from it (QueryInterface rules). ProgIDs compare without regard to ASCII case; a
+// second registration of a ProgID or CLSID replaces the first. E_INVALIDARG for missing arguments.
+QD_API HRESULT qdRegisterClass(LPCOLESTR progId, REFCLSID clsid, HRESULT (*create)(REFIID riid, void** ppv));
+// S_FALSE when no class had that CLSID.
+QD_API HRESULT qdUnregisterClass(REFCLSID clsid);
 
 // ---- DOM extras ---------------------------------------------------------------------------------
+// A new, empty XML DOM document (the class "Msxml2.DOMDocument"), asked for by interface, without
+// going through the class table or needing an apartment.
+QD_API HRESULT qdCreateDomDocument(REFIID riid, void** ppv);
 
 // ---- internet extras ----------------------------------------------------------------------------
