@@ -81,7 +81,7 @@ void BM_ImportAgainstParser(benchmark::State& state) {
             HGLOBAL result = nullptr;
             DWORD used = 0;
             const auto start = std::chrono::steady_clock::now();
-            const WORD code = library.import()(nullptr, nullptr, reinterpret_cast<const BYTE*>(doc.data()), &result,
+            const WORD code = library.import()(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(doc.data()), &result,
                                                &params, &used);
             const auto imported = std::chrono::steady_clock::now();
             if (code != ResultOk) {

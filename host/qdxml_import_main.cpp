@@ -20,6 +20,8 @@
 #include "host/filter_library.h"
 #include "host/filter_params_builder.h"
 #include "host/stream_decoder.h"
+#include "host/stream_render_json.h"
+#include "host/stream_render_text.h"
 #include "qdplatform/comdef.h"
 #include "qdplatform/qdextras.h"
 #include "qdplatform/windows.h"
@@ -119,14 +121,6 @@ std::u16string widen(const std::string& s) {
     return out;
 }
 
-std::string utf8(const std::u16string& s) {
-    if (s.empty()) return {};
-    const int n = WideCharToMultiByte(65001, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(65001, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 // The host's own measurement of a formatted-text document: each character is half as wide as
 // its font is high, each paragraph one line.
 LRESULT measureWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -186,7 +180,7 @@ Outcome runImport(const Options& options, HWND window) {
     if (options.links) builder.importFlags(0x400);
 
     HGLOBAL xml = nullptr;
-    HANDLE file = nullptr;
+    HANDLE file = INVALID_HANDLE_VALUE;
     std::vector<BYTE> bytes;
     IXMLDOMDocumentPtr dom;
     if (options.source == "path") {
@@ -215,7 +209,7 @@ Outcome runImport(const Options& options, HWND window) {
     HGLOBAL result = nullptr;
     outcome.code = library.import()(xml, file, bytes.empty() ? nullptr : bytes.data(), &result, &params,
                                     &outcome.used);
-    if (file != nullptr) CloseHandle(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (xml != nullptr) GlobalFree(xml);
     if (outcome.code == ResultOk && result != nullptr) {
         const auto* p = static_cast<const BYTE*>(GlobalLock(result));
@@ -225,118 +219,6 @@ Outcome runImport(const Options& options, HWND window) {
     }
     if (params.stylesheetLocation != nullptr) GlobalFree(params.stylesheetLocation);
     return outcome;
-}
-
-std::string styleNameOf(const qdhost::DecodedDocument& doc, unsigned number) {
-    if (number == 0 || number > doc.styles.size()) return "";
-    return utf8(doc.styles[number - 1].styleName);
-}
-
-std::u16string slice(const qdhost::DecodedTextBlock& block, unsigned first, unsigned length) {
-    if (first == 0 || first > block.text.size() + 1) return {};
-    return block.text.substr(first - 1, length);
-}
-
-// The text of a paragraph without the line feed that closes it.
-std::u16string paragraphText(const qdhost::DecodedTextBlock& block, const qdhost::DecodedParagraph& p) {
-    if (p.last < p.first) return {};
-    std::u16string text = slice(block, p.first, p.last - p.first + 1u);
-    if (!text.empty() && text.back() == u'\n') text.pop_back();
-    return text;
-}
-
-std::string printable(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c == u'\n') {
-            out += "\\n";
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
-            out += buf;
-        } else {
-            out += utf8(std::u16string(1, c));
-        }
-    }
-    return out;
-}
-
-void printReadable(const qdhost::DecodedDocument& doc, std::ostream& out) {
-    out << "document version " << doc.version << ", " << doc.textBlocks.size() << " text block(s), "
-        << doc.styles.size() << " style(s)\n";
-    out << "title: " << utf8(doc.title) << "\npath: " << utf8(doc.path) << "\nstyles:\n";
-    for (std::size_t i = 0; i < doc.styles.size(); ++i) {
-        const auto& s = doc.styles[i];
-        out << "  " << i + 1 << " " << utf8(s.styleName) << (s.record.styleType == 2 ? " (character)" : "")
-            << " parent " << s.record.parentNumber << "\n";
-    }
-    for (std::size_t b = 0; b < doc.textBlocks.size(); ++b) {
-        const auto& block = doc.textBlocks[b];
-        out << "block " << b + 1 << ": " << block.textLength << " characters\n";
-        for (const auto& p : block.paragraphs) {
-            if (p.first == p.last && p.first == block.textLength + 1u) continue;  // the block's end
-            out << "  [" << styleNameOf(doc, p.paraStyleNumber) << "] " << printable(paragraphText(block, p)) << "\n";
-        }
-        for (const auto& r : block.runs) {
-            if (r.charStyleNumber == 0 && r.linkId == 0) continue;
-            out << "    run \"" << printable(slice(block, r.first, r.runLength)) << "\"";
-            if (r.charStyleNumber != 0) out << " style " << styleNameOf(doc, r.charStyleNumber);
-            if (r.linkId != 0) out << " link " << r.linkId;
-            out << "\n";
-        }
-        for (const auto& l : block.links) out << "  link " << l.linkId << " -> " << utf8(l.linkUrl) << "\n";
-    }
-}
-
-std::string jsonString(const std::u16string& text) {
-    std::string out = "\"";
-    for (char16_t c : text) {
-        if (c == u'"' || c == u'\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-            out += buf;
-        } else {
-            out += utf8(std::u16string(1, c));
-        }
-    }
-    return out + "\"";
-}
-
-void printJson(const qdhost::DecodedDocument& doc, std::ostream& out) {
-    out << "{\"version\":" << doc.version << ",\"title\":" << jsonString(doc.title)
-        << ",\"path\":" << jsonString(doc.path) << ",\"styles\":[";
-    for (std::size_t i = 0; i < doc.styles.size(); ++i) {
-        const auto& s = doc.styles[i];
-        out << (i ? "," : "") << "{\"name\":" << jsonString(s.styleName) << ",\"type\":" << s.record.styleType
-            << ",\"parent\":" << s.record.parentNumber << "}";
-    }
-    out << "],\"blocks\":[";
-    for (std::size_t b = 0; b < doc.textBlocks.size(); ++b) {
-        const auto& block = doc.textBlocks[b];
-        out << (b ? "," : "") << "{\"text\":" << jsonString(block.text) << ",\"paragraphs\":[";
-        for (std::size_t i = 0; i < block.paragraphs.size(); ++i) {
-            const auto& p = block.paragraphs[i];
-            out << (i ? "," : "") << "{\"first\":" << p.first << ",\"last\":" << p.last
-                << ",\"style\":" << p.paraStyleNumber << ",\"format\":" << p.formatNumber << "}";
-        }
-        out << "],\"runs\":[";
-        for (std::size_t i = 0; i < block.runs.size(); ++i) {
-            const auto& r = block.runs[i];
-            out << (i ? "," : "") << "{\"first\":" << r.first << ",\"length\":" << r.runLength
-                << ",\"font\":" << r.fontNumber << ",\"style\":" << r.charStyleNumber << ",\"link\":" << r.linkId
-                << "}";
-        }
-        out << "],\"links\":[";
-        for (std::size_t i = 0; i < block.links.size(); ++i) {
-            out << (i ? "," : "") << "{\"id\":" << block.links[i].linkId
-                << ",\"url\":" << jsonString(block.links[i].linkUrl) << "}";
-        }
-        out << "]}";
-    }
-    out << "]}\n";
 }
 
 }  // namespace
@@ -363,11 +245,8 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("the returned stream does not decode at byte " +
                                          std::to_string(decoded.error().offset) + ": " + decoded.error().message);
             }
-            if (options.json) {
-                printJson(decoded.document(), std::cout);
-            } else {
-                printReadable(decoded.document(), std::cout);
-            }
+            std::cout << (options.json ? qdhost::renderJson(decoded.document())
+                                       : qdhost::renderText(decoded.document()));
         }
     } catch (const std::exception& e) {
         std::cerr << "qdxml-import: " << e.what() << "\n";

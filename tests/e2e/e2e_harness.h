@@ -111,7 +111,7 @@ inline Outcome importAs(Source source, const std::string& xml, FilterParams para
     GlobalBlock block;
     IXMLDOMDocumentPtr dom;
     HGLOBAL xmlBlock = nullptr;
-    HANDLE handle = nullptr;
+    HANDLE handle = INVALID_HANDLE_VALUE;
     const BYTE* bytes = nullptr;
     switch (source) {
         case Source::Path:

@@ -14,7 +14,6 @@
 #include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
-#include "qdplatform/qdextras.h"
 #include "qdplatform/windows.h"
 
 namespace harness {
@@ -28,10 +27,7 @@ inline std::string narrow(const std::u16string& s) {
 // One COM apartment per test.
 class ComApartment {
 public:
-    ComApartment() {
-        CoInitialize(nullptr);
-        qdRegisterClass(u"Msxml2.DOMDocument", CLSID_DOMDocument, qdCreateDomDocument);  // TEMP
-    }
+    ComApartment() { CoInitialize(nullptr); }
     ~ComApartment() { CoUninitialize(); }
 };
 
