@@ -20,7 +20,7 @@ struct Call {
 LRESULT CALLBACK recordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* log = reinterpret_cast<std::vector<Call>*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     log->push_back(Call{window, message, wParam, lParam, std::this_thread::get_id()});
-    return static_cast<LRESULT>(wParam) * 2 + 0x100000000LL;
+    return static_cast<LRESULT>(wParam * 2 + 0x100000000ULL);
 }
 
 LRESULT CALLBACK otherProcedure(HWND, UINT, WPARAM, LPARAM) {

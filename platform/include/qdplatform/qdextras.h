@@ -16,9 +16,9 @@ enum QdFailPoint : int {
     QD_FAIL_CO_CREATE_INSTANCE,
     QD_FAIL_LOAD_LIBRARY,
     QD_FAIL_INTERNET_READ,
-    QD_FAIL_MODULE_ALLOC,   // the n-th operator new of a module that asks (see qdModuleAllocShouldFail)
-    QD_FAIL_HEAP_ALLOC,     // the n-th plain-heap buffer a module takes through qdHeapAlloc
-    QD_FAIL_DOM_CREATE,     // the DOM's node factories (createElement, createTextNode, ...)
+    QD_FAIL_MODULE_ALLOC,  // the n-th operator new of a module that asks (see qdModuleAllocShouldFail)
+    QD_FAIL_HEAP_ALLOC,    // the n-th plain-heap buffer a module takes through qdHeapAlloc
+    QD_FAIL_DOM_CREATE,    // the DOM's node factories (createElement, createTextNode, ...)
     QD_FAIL_SAFEARRAY_CREATE,
     QD_FAIL_POINT_COUNT
 };
@@ -30,10 +30,10 @@ QD_API BOOL qdShouldFail(QdFailPoint point);
 
 // ---- counters -----------------------------------------------------------------------------------
 enum QdCounter : int {
-    QD_COUNT_DOM_SIBLING_STEPS,   // steps along a sibling chain inside node lists
-    QD_COUNT_DOM_NODES_WRAPPED,   // COM objects made for DOM nodes
-    QD_COUNT_SEND_MESSAGE,        // SendMessageA calls that reached a window procedure
-    QD_COUNT_INTERNET_OPEN_URL,   // transfers that reached the network layer (InternetOpenUrlW, DOM fetches)
+    QD_COUNT_DOM_SIBLING_STEPS,  // steps along a sibling chain inside node lists
+    QD_COUNT_DOM_NODES_WRAPPED,  // COM objects made for DOM nodes
+    QD_COUNT_SEND_MESSAGE,       // SendMessageA calls that reached a window procedure
+    QD_COUNT_INTERNET_OPEN_URL,  // transfers that reached the network layer (InternetOpenUrlW, DOM fetches)
     QD_COUNT_COUNTER_COUNT
 };
 QD_API LONGLONG qdCounterGet(QdCounter counter);
@@ -93,6 +93,9 @@ QD_API HRESULT qdRegisterClass(LPCOLESTR progId, REFCLSID clsid, HRESULT (*creat
 QD_API HRESULT qdUnregisterClass(REFCLSID clsid);
 
 // ---- DOM extras ---------------------------------------------------------------------------------
+// A new, empty XML DOM document (the class "Msxml2.DOMDocument"), asked for by interface, without
+// going through the class table or needing an apartment.
+QD_API HRESULT qdCreateDomDocument(REFIID riid, void** ppv);
 
 // ---- internet extras ----------------------------------------------------------------------------
 // Time-outs of transfers, in seconds: connecting, a stall (less than 1 byte/s for that long) and the

@@ -1,0 +1,24 @@
+// Finds the first character XML does not allow in a document's bytes. libxml2 takes a NUL for the
+// end of its input in places and then accepts what came before it, so NUL padding after a document
+// would go unnoticed without this scan.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace qd::dom {
+
+struct IllegalCharacter {
+    std::size_t offset;  // byte offset in the input
+    long line;           // 1-based
+    long column;         // 1-based, in characters
+};
+
+// The encoding is taken from the byte-order mark or the layout of "<?" (UTF-16 both ways), else the
+// bytes are an ASCII-compatible encoding. Not allowed: C0 controls other than TAB, LF and CR (NUL
+// included), U+FFFE, U+FFFF and lone surrogates (those two in UTF-8 and UTF-16 only), and a last odd
+// byte of UTF-16.
+std::optional<IllegalCharacter> findIllegalCharacter(std::string_view bytes);
+
+}  // namespace qd::dom

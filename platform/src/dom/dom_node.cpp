@@ -1,0 +1,434 @@
+#include "dom/dom_node.h"
+
+#include <libxml/xmlsave.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dom/dom_collections.h"
+#include "dom/dom_document.h"
+#include "dom/dom_node_kinds.h"
+#include "dom/dom_strings.h"
+#include "dom/dom_tree.h"
+
+namespace qd::dom {
+
+// {5D1E7A40-3C2B-4F1D-9E6A-0B7C8D9E0F12}
+const IID IID_QdNodeState = {0x5D1E7A40, 0x3C2B, 0x4F1D, {0x9E, 0x6A, 0x0B, 0x7C, 0x8D, 0x9E, 0x0F, 0x12}};
+
+namespace {
+
+std::string str(const xmlChar* text) {
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// libxml2 strings it hands over and that the caller frees.
+struct XmlString {
+    xmlChar* text;
+    ~XmlString() { xmlFree(text); }
+    std::string get() const { return str(text); }
+};
+
+bool isCharacterData(xmlNodePtr node) {
+    switch (node->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool canHoldChildren(xmlNodePtr node) {
+    return node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE ||
+           node->type == XML_DOCUMENT_FRAG_NODE;
+}
+
+std::string qualifiedName(xmlNodePtr node) {
+    std::string name = str(node->name);
+    if (node->ns && node->ns->prefix) return str(node->ns->prefix) + ":" + name;
+    return name;
+}
+
+std::string nameOf(xmlNodePtr node) {
+    switch (node->type) {
+        case XML_TEXT_NODE:
+            return "#text";
+        case XML_CDATA_SECTION_NODE:
+            return "#cdata-section";
+        case XML_COMMENT_NODE:
+            return "#comment";
+        case XML_DOCUMENT_NODE:
+            return "#document";
+        case XML_DOCUMENT_FRAG_NODE:
+            return "#document-fragment";
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+            return qualifiedName(node);
+        default:
+            return str(node->name);
+    }
+}
+
+DOMNodeType typeOf(xmlNodePtr node) {
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+            return NODE_ELEMENT;
+        case XML_ATTRIBUTE_NODE:
+            return NODE_ATTRIBUTE;
+        case XML_TEXT_NODE:
+            return NODE_TEXT;
+        case XML_CDATA_SECTION_NODE:
+            return NODE_CDATA_SECTION;
+        case XML_ENTITY_REF_NODE:
+            return NODE_ENTITY_REFERENCE;
+        case XML_PI_NODE:
+            return NODE_PROCESSING_INSTRUCTION;
+        case XML_COMMENT_NODE:
+            return NODE_COMMENT;
+        case XML_DOCUMENT_NODE:
+            return NODE_DOCUMENT;
+        case XML_DTD_NODE:
+            return NODE_DOCUMENT_TYPE;
+        case XML_DOCUMENT_FRAG_NODE:
+            return NODE_DOCUMENT_FRAGMENT;
+        default:
+            return NODE_INVALID;
+    }
+}
+
+HRESULT returnAbsentString(BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return S_FALSE;
+}
+
+// Links the child under the parent before the given sibling (last when none). libxml2's own
+// insertion routines merge adjacent text nodes, which the DOM must not do.
+void link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before) {
+    child->parent = parent;
+    if (before) {
+        child->next = before;
+        child->prev = before->prev;
+        if (before->prev)
+            before->prev->next = child;
+        else
+            parent->children = child;
+        before->prev = child;
+    } else {
+        child->next = nullptr;
+        child->prev = parent->last;
+        if (parent->last)
+            parent->last->next = child;
+        else
+            parent->children = child;
+        parent->last = child;
+    }
+}
+
+bool allowedUnderDocument(xmlDocPtr doc, xmlNodePtr node) {
+    if (node->type == XML_PI_NODE || node->type == XML_COMMENT_NODE) return true;
+    if (node->type != XML_ELEMENT_NODE) return false;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    return !root || root == node;
+}
+
+}  // namespace
+
+NodeState* stateOf(IUnknown* unknown) {
+    if (!unknown) return nullptr;
+    void* state = nullptr;
+    if (unknown->QueryInterface(IID_QdNodeState, &state) != S_OK) return nullptr;
+    return static_cast<NodeState*>(state);
+}
+
+HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!node) return S_FALSE;
+    *out = objectFor(tree, node);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT NodeState::nodeName(BSTR* name) {
+    return returnBstr(nameOf(node_), name);
+}
+
+HRESULT NodeState::nodeValue(VARIANT* value) {
+    if (!value) return E_POINTER;
+    if (isCharacterData(node_)) return returnVariantString(str(node_->content), value);
+    if (node_->type == XML_ATTRIBUTE_NODE)
+        return returnVariantString(XmlString{xmlNodeGetContent(node_)}.get(), value);
+    VariantInit(value);
+    value->vt = VT_NULL;
+    return S_FALSE;
+}
+
+HRESULT NodeState::setNodeValue(const VARIANT& value) {
+    if (!isCharacterData(node_) && node_->type != XML_ATTRIBUTE_NODE) return E_FAIL;
+    std::string text;
+    HRESULT hr = stringFromVariant(value, text);
+    if (FAILED(hr)) return hr;
+    return setData(text);
+}
+
+HRESULT NodeState::setData(const std::string& utf8) {
+    if (isEntityContent(node_)) return E_FAIL;
+    if (node_->type == XML_ATTRIBUTE_NODE)
+        return setRawAttributeValue(reinterpret_cast<xmlAttrPtr>(node_), asXml(utf8)) ? S_OK : E_OUTOFMEMORY;
+    // Character data is stored as given: no entity parsing for these node kinds.
+    xmlNodeSetContent(node_, asXml(utf8));
+    return S_OK;
+}
+
+HRESULT NodeState::nodeType(DOMNodeType* type) {
+    if (!type) return E_POINTER;
+    *type = typeOf(node_);
+    return S_OK;
+}
+
+HRESULT NodeState::parentNode(IXMLDOMNode** parent) {
+    if (!parent) return E_POINTER;
+    *parent = nullptr;
+    xmlNodePtr up = node_->parent;
+    // Attributes have no parent in the DOM; entity content is shared by every reference to it.
+    if (node_->type == XML_ATTRIBUTE_NODE || !up || up->type == XML_ENTITY_DECL) return S_FALSE;
+    return returnNode(tree_, up, parent);
+}
+
+HRESULT NodeState::childNodes(IXMLDOMNodeList** children) {
+    return newChildList(*this, children);
+}
+
+HRESULT NodeState::firstChild(IXMLDOMNode** child) {
+    return returnNode(tree_, node_->type == XML_ATTRIBUTE_NODE ? nullptr : firstChildOf(node_), child);
+}
+
+HRESULT NodeState::lastChild(IXMLDOMNode** child) {
+    return returnNode(tree_, node_->type == XML_ATTRIBUTE_NODE ? nullptr : lastChildOf(node_), child);
+}
+
+HRESULT NodeState::previousSibling(IXMLDOMNode** sibling) {
+    bool none = node_->type == XML_ATTRIBUTE_NODE || node_->type == XML_DOCUMENT_NODE;
+    return returnNode(tree_, none ? nullptr : previousExposed(node_), sibling);
+}
+
+HRESULT NodeState::nextSibling(IXMLDOMNode** sibling) {
+    bool none = node_->type == XML_ATTRIBUTE_NODE || node_->type == XML_DOCUMENT_NODE;
+    return returnNode(tree_, none ? nullptr : nextExposed(node_), sibling);
+}
+
+HRESULT NodeState::attributes(IXMLDOMNamedNodeMap** map) {
+    if (!map) return E_POINTER;
+    *map = nullptr;
+    if (node_->type != XML_ELEMENT_NODE && node_->type != XML_DTD_NODE) return S_FALSE;
+    return newAttributeMap(*this, map);
+}
+
+HRESULT NodeState::insertBefore(IXMLDOMNode* newChild, const VARIANT& refChild, IXMLDOMNode** inserted) {
+    if (inserted) *inserted = nullptr;
+    NodeState* child = stateOf(newChild);
+    if (!child) return E_INVALIDARG;
+    IUnknown* ref = nullptr;
+    if (refChild.vt == VT_UNKNOWN || refChild.vt == VT_DISPATCH)
+        ref = refChild.punkVal;
+    else if (refChild.vt != VT_EMPTY && refChild.vt != VT_NULL)
+        return E_INVALIDARG;
+    xmlNodePtr before = nullptr;
+    if (ref) {
+        NodeState* refState = stateOf(ref);
+        if (!refState || refState->node()->parent != node_ || refState->node()->type == XML_ATTRIBUTE_NODE)
+            return E_INVALIDARG;
+        before = refState->node();
+    }
+    return insertNode(*child, before, inserted);
+}
+
+HRESULT NodeState::insertNode(NodeState& child, xmlNodePtr before, IXMLDOMNode** inserted) {
+    xmlNodePtr node = child.node();
+    if (child.tree() != tree_) return E_INVALIDARG;
+    if (!canHoldChildren(node_) || isEntityContent(node_)) return E_FAIL;
+    switch (node->type) {
+        case XML_DOCUMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+        case XML_DTD_NODE:
+            return E_FAIL;
+        default:
+            break;
+    }
+    if (isEntityContent(node)) return E_FAIL;
+    for (xmlNodePtr up = node_; up; up = up->parent)
+        if (up == node) return E_FAIL;
+
+    std::vector<xmlNodePtr> moving;
+    if (node->type == XML_DOCUMENT_FRAG_NODE) {
+        for (xmlNodePtr c = node->children; c; c = c->next) moving.push_back(c);
+    } else {
+        moving.push_back(node);
+    }
+    if (node_->type == XML_DOCUMENT_NODE) {
+        int elements = 0;
+        for (xmlNodePtr m : moving) {
+            if (!allowedUnderDocument(tree_->doc(), m)) return E_FAIL;
+            if (m->type == XML_ELEMENT_NODE) ++elements;
+        }
+        if (elements > 1) return E_FAIL;
+    }
+
+    if (node != before) {
+        for (xmlNodePtr m : moving) {
+            if (m->parent)
+                tree_->childrenChanged(m->parent);
+            else
+                tree_->reattached(m);
+            xmlUnlinkNode(m);
+            link(node_, m, before);
+            if (before)
+                tree_->childrenChanged(node_);
+            else
+                tree_->childAppended(node_, m);
+        }
+    }
+    if (inserted) {
+        *inserted = child.asNode();
+        child.addRef();
+    }
+    return S_OK;
+}
+
+HRESULT NodeState::appendChild(IXMLDOMNode* newChild, IXMLDOMNode** appended) {
+    if (appended) *appended = nullptr;
+    NodeState* child = stateOf(newChild);
+    if (!child) return E_INVALIDARG;
+    return insertNode(*child, nullptr, appended);
+}
+
+HRESULT NodeState::replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild, IXMLDOMNode** replaced) {
+    if (replaced) *replaced = nullptr;
+    NodeState* fresh = stateOf(newChild);
+    NodeState* old = stateOf(oldChild);
+    if (!fresh || !old || old->node()->parent != node_ || old->node()->type == XML_ATTRIBUTE_NODE)
+        return E_INVALIDARG;
+    if (fresh != old) {
+        HRESULT hr = insertNode(*fresh, old->node(), nullptr);
+        if (FAILED(hr)) return hr;
+        hr = removeChild(oldChild, nullptr);
+        if (FAILED(hr)) return hr;
+    }
+    if (replaced) {
+        *replaced = old->asNode();
+        old->addRef();
+    }
+    return S_OK;
+}
+
+HRESULT NodeState::removeChild(IXMLDOMNode* child, IXMLDOMNode** removed) {
+    if (removed) *removed = nullptr;
+    NodeState* state = stateOf(child);
+    if (!state || state->node()->parent != node_ || state->node()->type == XML_ATTRIBUTE_NODE)
+        return E_INVALIDARG;
+    if (isEntityContent(node_) || state->node()->type == XML_DTD_NODE) return E_FAIL;
+    // The caller's reference keeps the removed node alive until it lets go.
+    tree_->detach(state->node());
+    if (removed) {
+        *removed = state->asNode();
+        state->addRef();
+    }
+    return S_OK;
+}
+
+HRESULT NodeState::hasChildNodes(VARIANT_BOOL* has) {
+    if (!has) return E_POINTER;
+    bool any = node_->type != XML_ATTRIBUTE_NODE && firstChildOf(node_);
+    *has = any ? VARIANT_TRUE : VARIANT_FALSE;
+    return any ? S_OK : S_FALSE;
+}
+
+HRESULT NodeState::ownerDocument(IXMLDOMDocument** document) {
+    if (!document) return E_POINTER;
+    *document = nullptr;
+    if (node_->type == XML_DOCUMENT_NODE) return S_FALSE;
+    *document = owner_;
+    owner_->AddRef();
+    return S_OK;
+}
+
+HRESULT NodeState::cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone) {
+    if (!clone) return E_POINTER;
+    *clone = nullptr;
+    if (node_->type == XML_DOCUMENT_NODE) return E_NOTIMPL;
+    if (node_->type == XML_DTD_NODE) return E_FAIL;
+    xmlNodePtr copy =
+        node_->type == XML_ATTRIBUTE_NODE
+            ? reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(node_)))
+            : xmlDocCopyNode(node_, tree_->doc(), deep ? 1 : 2);
+    if (!copy) return E_OUTOFMEMORY;
+    tree_->adopt(copy);
+    HRESULT hr = returnNode(tree_, copy, clone);
+    if (FAILED(hr)) tree_->objectGone(copy);
+    return hr;
+}
+
+HRESULT NodeState::text(BSTR* value) {
+    if (isCharacterData(node_)) return returnBstr(str(node_->content), value);
+    if (node_->type == XML_DTD_NODE) return returnBstr("", value);
+    return returnBstr(XmlString{xmlNodeGetContent(node_)}.get(), value);
+}
+
+HRESULT NodeState::setText(BSTR value) {
+    std::string utf8 = utf8FromBstr(value);
+    if (isCharacterData(node_) || node_->type == XML_ATTRIBUTE_NODE) return setData(utf8);
+    if (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_FRAG_NODE) return E_FAIL;
+    if (isEntityContent(node_)) return E_FAIL;
+    xmlNodePtr text = nullptr;
+    if (!utf8.empty() && !(text = xmlNewDocText(tree_->doc(), asXml(utf8)))) return E_OUTOFMEMORY;
+    while (xmlNodePtr child = node_->children) tree_->detach(child);
+    if (text) link(node_, text, nullptr);
+    tree_->childrenChanged(node_);
+    return S_OK;
+}
+
+HRESULT NodeState::xml(BSTR* value) {
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
+    if (!buffer) return E_OUTOFMEMORY;
+    if (node_->type == XML_DOCUMENT_NODE) {
+        for (xmlNodePtr child = node_->children; child; child = child->next) {
+            xmlNodeDump(buffer.get(), tree_->doc(), child, 0, 0);
+            xmlBufferAdd(buffer.get(), reinterpret_cast<const xmlChar*>("\n"), 1);
+        }
+    } else {
+        xmlNodeDump(buffer.get(), tree_->doc(), node_, 0, 0);
+    }
+    std::string text = str(xmlBufferContent(buffer.get()));
+    if (node_->type == XML_ATTRIBUTE_NODE && !text.empty() && text[0] == ' ') text.erase(0, 1);
+    return returnBstr(text, value);
+}
+
+HRESULT NodeState::namespaceURI(BSTR* uri) {
+    bool named = node_->type == XML_ELEMENT_NODE || node_->type == XML_ATTRIBUTE_NODE;
+    if (!named || !node_->ns || !node_->ns->href) return returnAbsentString(uri);
+    return returnBstr(str(node_->ns->href), uri);
+}
+
+HRESULT NodeState::prefix(BSTR* value) {
+    bool named = node_->type == XML_ELEMENT_NODE || node_->type == XML_ATTRIBUTE_NODE;
+    if (!named) return returnAbsentString(value);
+    if (node_->ns && node_->ns->prefix) return returnBstr(str(node_->ns->prefix), value);
+    std::string name = str(node_->name);
+    auto colon = name.find(':');
+    if (colon == std::string::npos) return returnAbsentString(value);
+    return returnBstr(name.substr(0, colon), value);
+}
+
+HRESULT NodeState::baseName(BSTR* name) {
+    std::string full = nameOf(node_);
+    bool named = node_->type == XML_ELEMENT_NODE || node_->type == XML_ATTRIBUTE_NODE;
+    auto colon = full.find(':');
+    if (named && colon != std::string::npos) full.erase(0, colon + 1);
+    return returnBstr(full, name);
+}
+
+}  // namespace qd::dom

@@ -1,0 +1,179 @@
+// The state and the IXMLDOMNode behaviour shared by every node object, and the template that puts
+// them behind an interface of the IXMLDOMNode family.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <atomic>
+#include <string>
+
+#include "qdplatform/msxml.h"
+
+namespace qd::dom {
+
+class Document;
+class Tree;
+
+// Answered by QueryInterface with the object's NodeState (not reference counted): how the DOM
+// recognises its own nodes among the pointers it is given.
+extern const IID IID_QdNodeState;
+
+class NodeState {
+  public:
+    NodeState(const NodeState&) = delete;
+    NodeState& operator=(const NodeState&) = delete;
+
+    xmlNodePtr node() const { return node_; }
+    Tree* tree() const { return tree_; }
+    Document* owner() const { return owner_; }
+    virtual IXMLDOMNode* asNode() = 0;
+
+    ULONG addRef() { return ++refs_; }
+    ULONG release() {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // IXMLDOMNode members.
+    HRESULT nodeName(BSTR* name);
+    HRESULT nodeValue(VARIANT* value);
+    HRESULT setNodeValue(const VARIANT& value);
+    HRESULT nodeType(DOMNodeType* type);
+    HRESULT parentNode(IXMLDOMNode** parent);
+    HRESULT childNodes(IXMLDOMNodeList** children);
+    HRESULT firstChild(IXMLDOMNode** child);
+    HRESULT lastChild(IXMLDOMNode** child);
+    HRESULT previousSibling(IXMLDOMNode** sibling);
+    HRESULT nextSibling(IXMLDOMNode** sibling);
+    HRESULT attributes(IXMLDOMNamedNodeMap** attributes);
+    HRESULT insertBefore(IXMLDOMNode* newChild, const VARIANT& refChild, IXMLDOMNode** inserted);
+    HRESULT replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild, IXMLDOMNode** replaced);
+    HRESULT removeChild(IXMLDOMNode* child, IXMLDOMNode** removed);
+    HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** appended);
+    HRESULT hasChildNodes(VARIANT_BOOL* has);
+    HRESULT ownerDocument(IXMLDOMDocument** document);
+    HRESULT cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone);
+    HRESULT text(BSTR* text);
+    HRESULT setText(BSTR text);
+    HRESULT xml(BSTR* xml);
+    HRESULT namespaceURI(BSTR* uri);
+    HRESULT prefix(BSTR* prefix);
+    HRESULT baseName(BSTR* name);
+
+  protected:
+    NodeState(Document* owner, Tree* tree, xmlNodePtr node) : owner_(owner), tree_(tree), node_(node) {}
+    virtual ~NodeState() = default;
+
+    // Replaces the node's character data as given, keeping the node.
+    HRESULT setData(const std::string& utf8);
+    HRESULT insertNode(NodeState& child, xmlNodePtr before, IXMLDOMNode** inserted);
+
+    std::atomic<ULONG> refs_{1};
+    Document* owner_;
+    Tree* tree_;
+    xmlNodePtr node_;
+};
+
+// The NodeState behind an interface pointer, or null when it is not one of this DOM's nodes.
+NodeState* stateOf(IUnknown* unknown);
+
+// *out := the object of the node (made on first use), or null with S_FALSE when there is none.
+HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out);
+template <class I>
+HRESULT returnNodeAs(Tree* tree, xmlNodePtr node, I** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    IXMLDOMNode* found = nullptr;
+    HRESULT hr = returnNode(tree, node, &found);
+    if (hr != S_OK) return hr;
+    hr = found->QueryInterface(qd_uuidof<I>(), reinterpret_cast<void**>(out));
+    found->Release();
+    return hr;
+}
+
+template <class I>
+class NodeObject : public I, public NodeState {
+  public:
+    IXMLDOMNode* asNode() override { return this; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid == IID_QdNodeState) {
+            *ppv = static_cast<NodeState*>(this);
+            return S_OK;
+        }
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IXMLDOMNode || implements(riid)) {
+            *ppv = static_cast<I*>(this);
+            addRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return release(); }
+
+    // Late binding is not offered.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) override { return nodeName(name); }
+    HRESULT STDMETHODCALLTYPE get_nodeValue(VARIANT* value) override { return nodeValue(value); }
+    HRESULT STDMETHODCALLTYPE put_nodeValue(VARIANT value) override { return setNodeValue(value); }
+    HRESULT STDMETHODCALLTYPE get_nodeType(DOMNodeType* type) override { return nodeType(type); }
+    HRESULT STDMETHODCALLTYPE get_parentNode(IXMLDOMNode** parent) override { return parentNode(parent); }
+    HRESULT STDMETHODCALLTYPE get_childNodes(IXMLDOMNodeList** children) override {
+        return childNodes(children);
+    }
+    HRESULT STDMETHODCALLTYPE get_firstChild(IXMLDOMNode** child) override { return firstChild(child); }
+    HRESULT STDMETHODCALLTYPE get_lastChild(IXMLDOMNode** child) override { return lastChild(child); }
+    HRESULT STDMETHODCALLTYPE get_previousSibling(IXMLDOMNode** sibling) override {
+        return previousSibling(sibling);
+    }
+    HRESULT STDMETHODCALLTYPE get_nextSibling(IXMLDOMNode** sibling) override { return nextSibling(sibling); }
+    HRESULT STDMETHODCALLTYPE get_attributes(IXMLDOMNamedNodeMap** map) override { return attributes(map); }
+    HRESULT STDMETHODCALLTYPE insertBefore(IXMLDOMNode* newChild, VARIANT refChild,
+                                           IXMLDOMNode** inserted) override {
+        return NodeState::insertBefore(newChild, refChild, inserted);
+    }
+    HRESULT STDMETHODCALLTYPE replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild,
+                                           IXMLDOMNode** replaced) override {
+        return NodeState::replaceChild(newChild, oldChild, replaced);
+    }
+    HRESULT STDMETHODCALLTYPE removeChild(IXMLDOMNode* child, IXMLDOMNode** removed) override {
+        return NodeState::removeChild(child, removed);
+    }
+    HRESULT STDMETHODCALLTYPE appendChild(IXMLDOMNode* newChild, IXMLDOMNode** appended) override {
+        return NodeState::appendChild(newChild, appended);
+    }
+    HRESULT STDMETHODCALLTYPE hasChildNodes(VARIANT_BOOL* has) override {
+        return NodeState::hasChildNodes(has);
+    }
+    HRESULT STDMETHODCALLTYPE get_ownerDocument(IXMLDOMDocument** document) override {
+        return ownerDocument(document);
+    }
+    HRESULT STDMETHODCALLTYPE cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone) override {
+        return NodeState::cloneNode(deep, clone);
+    }
+    HRESULT STDMETHODCALLTYPE get_text(BSTR* value) override { return text(value); }
+    HRESULT STDMETHODCALLTYPE put_text(BSTR value) override { return setText(value); }
+    HRESULT STDMETHODCALLTYPE get_xml(BSTR* value) override { return xml(value); }
+    HRESULT STDMETHODCALLTYPE get_namespaceURI(BSTR* uri) override { return namespaceURI(uri); }
+    HRESULT STDMETHODCALLTYPE get_prefix(BSTR* value) override { return prefix(value); }
+    HRESULT STDMETHODCALLTYPE get_baseName(BSTR* name) override { return baseName(name); }
+
+  protected:
+    using NodeState::NodeState;
+    // The interfaces of the family beyond IXMLDOMNode that the object answers.
+    virtual bool implements(REFIID riid) const = 0;
+};
+
+}  // namespace qd::dom

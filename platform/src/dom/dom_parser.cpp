@@ -1,0 +1,191 @@
+#include "dom/dom_parser.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <optional>
+
+#include "qdplatform/msxml.h"
+#include "dom/dom_char_scan.h"
+#include "dom/dom_location.h"
+
+namespace qd::dom {
+
+namespace {
+
+struct FirstError {
+    int code = 0;
+    std::string message;
+    LONG line = 0;
+    LONG column = 0;
+    LONG offset = 0;
+};
+
+struct ParseState {
+    xmlParserCtxtPtr main = nullptr;
+    const ParseSettings* settings = nullptr;
+    std::optional<FirstError> fatal;
+};
+
+std::string trimmed(const char* message) {
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// Errors inside entity content come from a nested context: the position is the main input's.
+void onError(void* userData, xmlErrorPtr error) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+    if (!state || state->fatal || error->level != XML_ERR_FATAL) return;
+    FirstError first;
+    first.code = error->code;
+    first.message = trimmed(error->message);
+    xmlParserCtxtPtr main = state->main;
+    xmlParserInputPtr input = main->inputNr > 0 ? main->inputTab[0] : main->input;
+    if (ctxt == main && main->inputNr <= 1) {
+        first.line = error->line;
+        first.column = error->int2;
+        first.offset = static_cast<LONG>(std::clamp<long>(xmlByteConsumed(main), 0, LONG_MAX));
+    } else if (input) {
+        first.line = input->line;
+        first.column = input->col;
+        first.offset = static_cast<LONG>(input->consumed + (input->cur - input->base));
+    }
+    state->fatal = first;
+}
+
+// Errors that reach libxml2's global handler (those raised without a context) are not printed.
+void ignoreError(void*, xmlErrorPtr) {}
+
+class QuietErrors {
+  public:
+    QuietErrors() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext) {
+        xmlSetStructuredErrorFunc(nullptr, ignoreError);
+    }
+    ~QuietErrors() { xmlSetStructuredErrorFunc(context_, handler_); }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+  private:
+    xmlStructuredErrorFunc handler_;
+    void* context_;
+};
+
+// The external DTD and external parameter entities: read through the platform, relative to the
+// input that names them. Nothing when externals are off or the resource cannot be read.
+xmlParserInputPtr resolveEntity(void* userData, const xmlChar*, const xmlChar* systemId) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto* state = static_cast<ParseState*>(ctxt->_private);
+    if (!state || !state->settings->resolveExternals || !systemId) return nullptr;
+    std::string base =
+        ctxt->input && ctxt->input->filename ? ctxt->input->filename : state->settings->baseUrl;
+    std::string url = resolveReference(base, reinterpret_cast<const char*>(systemId));
+    std::optional<std::string> bytes = readUrl(url);
+    if (!bytes || bytes->size() > INT_MAX) return nullptr;
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(bytes->data(), static_cast<int>(bytes->size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer) return nullptr;
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buffer);
+        return nullptr;
+    }
+    input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
+    return input;
+}
+
+LONG codeFor(int libxmlCode, bool hasRoot) {
+    if (libxmlCode == XML_ERR_INVALID_CHAR) return QD_XML_E_INVALID_CHAR;
+    if (!hasRoot && (libxmlCode == XML_ERR_DOCUMENT_EMPTY || libxmlCode == XML_ERR_DOCUMENT_END))
+        return QD_XML_E_MISSING_ROOT;
+    return QD_XML_E_SYNTAX;
+}
+
+bool feed(xmlParserCtxtPtr ctxt, std::string_view bytes, bool terminate) {
+    constexpr size_t kChunk = 1 << 24;
+    do {
+        size_t size = std::min(bytes.size(), kChunk);
+        bool last = size == bytes.size();
+        if (xmlParseChunk(ctxt, bytes.data(), static_cast<int>(size), terminate && last) != 0 &&
+            !ctxt->wellFormed)
+            return false;
+        bytes.remove_prefix(size);
+    } while (!bytes.empty());
+    return true;
+}
+
+bool onlyWhiteSpace(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+}  // namespace
+
+ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings) {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    ParseResult result;
+    std::optional<IllegalCharacter> illegal = findIllegalCharacter(bytes);
+    if (!illegal && onlyWhiteSpace(bytes)) {
+        result.errorCode = QD_XML_E_MISSING_ROOT;
+        result.reason = "The document has no document element";
+        result.filepos = static_cast<LONG>(std::min<size_t>(bytes.size(), LONG_MAX));
+        return result;
+    }
+
+    QuietErrors quiet;
+    // The first bytes go in with the context, so that libxml2 sees the byte-order mark.
+    std::string_view usable = illegal ? bytes.substr(0, illegal->offset) : bytes;
+    size_t head = std::min<size_t>(usable.size(), 4);
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, usable.data(), static_cast<int>(head),
+                                                    settings.baseUrl.c_str());
+    if (!ctxt) {
+        result.errorCode = QD_XML_E_SYNTAX;
+        result.reason = "Out of memory";
+        return result;
+    }
+    ParseState state;
+    state.main = ctxt;
+    state.settings = &settings;
+    ctxt->_private = &state;
+    int options = XML_PARSE_NONET | XML_PARSE_NODICT;
+    if (settings.resolveExternals) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
+    xmlCtxtUseOptions(ctxt, options);
+    ctxt->sax->serror = onError;
+    ctxt->sax->resolveEntity = resolveEntity;
+
+    bool finished = feed(ctxt, usable.substr(head), !illegal);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    bool hasRoot = doc && xmlDocGetRootElement(doc);
+    if (state.fatal) {
+        result.errorCode = codeFor(state.fatal->code, hasRoot);
+        result.reason = state.fatal->message;
+        result.line = state.fatal->line;
+        result.linepos = state.fatal->column;
+        result.filepos = state.fatal->offset;
+    } else if (illegal) {
+        result.errorCode = QD_XML_E_INVALID_CHAR;
+        result.reason = "A character XML does not allow";
+        result.line = illegal->line;
+        result.linepos = illegal->column;
+        result.filepos = static_cast<LONG>(std::min<size_t>(illegal->offset, LONG_MAX));
+    } else if (!finished || !ctxt->wellFormed || !hasRoot) {
+        result.errorCode = hasRoot ? QD_XML_E_SYNTAX : QD_XML_E_MISSING_ROOT;
+        result.reason = hasRoot ? "The document is not well-formed" : "The document has no document element";
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (result.errorCode != 0) {
+        xmlFreeDoc(doc);
+        return result;
+    }
+    result.doc = doc;
+    return result;
+}
+
+}  // namespace qd::dom

@@ -1,0 +1,32 @@
+// Parses a document's bytes with libxml2 under the DOM's load policy and says how it went.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <string_view>
+
+#include "qdplatform/types.h"
+
+namespace qd::dom {
+
+struct ParseSettings {
+    bool resolveExternals = true;
+    // The URL relative references in the document resolve against (its own, or the current directory).
+    std::string baseUrl;
+};
+
+struct ParseResult {
+    xmlDocPtr doc = nullptr;  // the caller's on success; null when the document did not load
+    LONG errorCode = 0;       // 0, or one of the QD_XML_E_ codes
+    std::string reason;
+    LONG line = 0;
+    LONG linepos = 0;
+    LONG filepos = 0;
+};
+
+// Entities are not substituted, CDATA stays, the external DTD is read when asked (a DTD that cannot
+// be read is skipped), libxml2's limits on size, depth and entity amplification stay on.
+ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings);
+
+}  // namespace qd::dom

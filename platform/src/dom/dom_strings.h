@@ -1,0 +1,35 @@
+// Conversions between libxml2's UTF-8 strings and the UTF-16 BSTRs of the DOM interfaces.
+#pragma once
+
+#include <libxml/xmlstring.h>
+
+#include <string>
+#include <string_view>
+
+#include "qdplatform/com.h"
+
+namespace qd::dom {
+
+// A new BSTR holding the text; an empty text gives a non-null empty BSTR. Null on allocation failure.
+BSTR newBstr(std::u16string_view text);
+BSTR newBstrFromUtf8(std::string_view text);
+inline BSTR newBstrFromXml(const xmlChar* text) {
+    return newBstrFromUtf8(text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view());
+}
+
+// The BSTR's units as UTF-8 (a null BSTR is the empty string; lone surrogates become U+FFFD).
+std::string utf8FromBstr(BSTR text);
+inline const xmlChar* asXml(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+// Stores a new BSTR in *out: S_OK, or E_OUTOFMEMORY with *out null.
+HRESULT returnBstr(std::string_view utf8, BSTR* out);
+
+// *out := VT_BSTR holding the text, or E_OUTOFMEMORY.
+HRESULT returnVariantString(std::string_view utf8, VARIANT* out);
+
+// The text a VARIANT argument converts to (VT_BSTR as it is, others through VariantChangeType).
+HRESULT stringFromVariant(const VARIANT& value, std::string& utf8);
+
+}  // namespace qd::dom

@@ -1,0 +1,181 @@
+#include "dom/dom_tree.h"
+
+#include "qdplatform/qdextras.h"
+
+namespace qd::dom {
+
+bool isExposedChild(xmlNodePtr node) {
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_ENTITY_REF_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+        case XML_DTD_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// The node whose children list holds the DOM children of the node.
+xmlNodePtr childHolder(xmlNodePtr node) {
+    switch (node->type) {
+        case XML_ENTITY_REF_NODE:
+            // libxml2 points a reference at its entity declaration, which holds the content.
+            return node->children && node->children->type == XML_ENTITY_DECL ? node->children : nullptr;
+        case XML_ELEMENT_NODE:
+        case XML_DOCUMENT_NODE:
+        case XML_DOCUMENT_FRAG_NODE:
+            return node;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+xmlNodePtr nextExposed(xmlNodePtr node) {
+    for (xmlNodePtr n = node ? node->next : nullptr; n; n = n->next)
+        if (isExposedChild(n)) return n;
+    return nullptr;
+}
+
+xmlNodePtr previousExposed(xmlNodePtr node) {
+    for (xmlNodePtr n = node ? node->prev : nullptr; n; n = n->prev)
+        if (isExposedChild(n)) return n;
+    return nullptr;
+}
+
+xmlNodePtr firstChildOf(xmlNodePtr node) {
+    xmlNodePtr holder = childHolder(node);
+    if (!holder || !holder->children) return nullptr;
+    xmlNodePtr first = holder->children;
+    return isExposedChild(first) ? first : nextExposed(first);
+}
+
+xmlNodePtr lastChildOf(xmlNodePtr node) {
+    xmlNodePtr holder = childHolder(node);
+    if (!holder || !holder->last) return nullptr;
+    xmlNodePtr last = holder->last;
+    return isExposedChild(last) ? last : previousExposed(last);
+}
+
+bool isEntityContent(xmlNodePtr node) {
+    for (xmlNodePtr n = node->parent; n; n = n->parent) {
+        if (n->type == XML_ENTITY_DECL) return true;
+        if (n->type == XML_DOCUMENT_NODE) return false;
+    }
+    return false;
+}
+
+xmlAttrPtr newRawAttribute(xmlDocPtr doc, const xmlChar* name, const xmlChar* value) {
+    xmlAttrPtr attr = xmlNewDocProp(doc, name, nullptr);
+    if (attr && !setRawAttributeValue(attr, value)) {
+        xmlFreeProp(attr);
+        return nullptr;
+    }
+    return attr;
+}
+
+bool setRawAttributeValue(xmlAttrPtr attr, const xmlChar* value) {
+    xmlNodePtr text = nullptr;
+    if (value && *value) {
+        text = xmlNewDocText(attr->doc, value);
+        if (!text) return false;
+        text->parent = reinterpret_cast<xmlNodePtr>(attr);
+    }
+    xmlFreeNodeList(attr->children);
+    attr->children = attr->last = text;
+    return true;
+}
+
+Tree::Tree(Document* owner, xmlDocPtr doc) : owner_(owner), doc_(doc) {}
+
+Tree::~Tree() {
+    for (xmlNodePtr orphan : orphans_) xmlFreeNode(orphan);
+    for (auto& [dtd, attrs] : doctypeAttrs_)
+        for (xmlNodePtr attr : attrs) xmlFreeProp(reinterpret_cast<xmlAttrPtr>(attr));
+    xmlFreeDoc(doc_);
+}
+
+void Tree::release() {
+    if (--refs_ == 0) delete this;
+}
+
+const std::vector<xmlNodePtr>& Tree::children(xmlNodePtr parent) {
+    auto found = childIndex_.find(parent);
+    if (found != childIndex_.end()) return found->second;
+    std::vector<xmlNodePtr> list;
+    LONGLONG steps = 0;
+    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child)) {
+        list.push_back(child);
+        ++steps;
+    }
+    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, steps);
+    return childIndex_.emplace(parent, std::move(list)).first->second;
+}
+
+void Tree::childAppended(xmlNodePtr parent, xmlNodePtr child) {
+    auto found = childIndex_.find(parent);
+    if (found != childIndex_.end()) found->second.push_back(child);
+}
+
+void Tree::detach(xmlNodePtr node) {
+    if (node->parent) childrenChanged(node->parent);
+    xmlUnlinkNode(node);
+    adopt(node);
+    freeIfUnreferenced(node);
+}
+
+void Tree::objectGone(xmlNodePtr node) {
+    if (!node->parent && orphans_.count(node)) freeIfUnreferenced(node);
+}
+
+namespace {
+
+bool referenced(xmlNodePtr node) {
+    if (node->_private) return true;
+    if (node->type == XML_ELEMENT_NODE)
+        for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
+            if (attr->_private) return true;
+    // The content of an entity reference belongs to its entity, not to the reference.
+    if (node->type == XML_ENTITY_REF_NODE) return false;
+    for (xmlNodePtr child = node->children; child; child = child->next)
+        if (referenced(child)) return true;
+    return false;
+}
+
+}  // namespace
+
+void Tree::forgetSubtree(xmlNodePtr root) {
+    childIndex_.erase(root);
+    if (root->type == XML_ENTITY_REF_NODE) return;
+    for (xmlNodePtr child = root->children; child; child = child->next) forgetSubtree(child);
+}
+
+void Tree::freeIfUnreferenced(xmlNodePtr root) {
+    if (referenced(root)) return;
+    forgetSubtree(root);
+    orphans_.erase(root);
+    xmlFreeNode(root);
+}
+
+const std::vector<xmlNodePtr>& Tree::doctypeAttributes(xmlDtdPtr dtd) {
+    auto found = doctypeAttrs_.find(dtd);
+    if (found != doctypeAttrs_.end()) return found->second;
+    std::vector<xmlNodePtr> attrs;
+    auto add = [&](const char* name, const xmlChar* value) {
+        if (!value) return;
+        xmlAttrPtr attr = newRawAttribute(doc_, reinterpret_cast<const xmlChar*>(name), value);
+        if (attr) attrs.push_back(reinterpret_cast<xmlNodePtr>(attr));
+    };
+    add("PUBLIC", dtd->ExternalID);
+    add("SYSTEM", dtd->SystemID);
+    return doctypeAttrs_.emplace(dtd, std::move(attrs)).first->second;
+}
+
+}  // namespace qd::dom

@@ -1,0 +1,78 @@
+// One loaded (or created) libxml2 document and the bookkeeping its node objects share: nodes that
+// are not in the tree (created, removed), the cached child indexes of node lists, and the
+// attribute nodes that carry a document type's external identifiers.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qd::dom {
+
+class Document;
+
+// Node kinds that appear as children in the DOM; libxml2's declarations inside the DTD do not.
+bool isExposedChild(xmlNodePtr node);
+
+// The first child as the DOM sees it: an entity reference's children are its entity's content.
+xmlNodePtr firstChildOf(xmlNodePtr node);
+xmlNodePtr lastChildOf(xmlNodePtr node);
+xmlNodePtr nextExposed(xmlNodePtr node);
+xmlNodePtr previousExposed(xmlNodePtr node);
+
+// True inside an entity's content, which every reference to the entity shares: it is read-only.
+bool isEntityContent(xmlNodePtr node);
+
+// Attribute values are set as given: libxml2's own setters would parse entity references in them.
+xmlAttrPtr newRawAttribute(xmlDocPtr doc, const xmlChar* name, const xmlChar* value);
+bool setRawAttributeValue(xmlAttrPtr attr, const xmlChar* value);
+
+// Reference counted by the document that shows it and by every node object made for its nodes, so
+// node objects stay valid after the document loads something else.
+class Tree {
+  public:
+    Tree(Document* owner, xmlDocPtr doc);
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    void addRef() { ++refs_; }
+    void release();
+
+    Document* owner() const { return owner_; }
+    xmlDocPtr doc() const { return doc_; }
+
+    // The children of a node as the DOM sees them, built on first use and kept until they change.
+    const std::vector<xmlNodePtr>& children(xmlNodePtr parent);
+    void childrenChanged(xmlNodePtr parent) { childIndex_.erase(parent); }
+    // An append to a list that is cached keeps the cache.
+    void childAppended(xmlNodePtr parent, xmlNodePtr child);
+
+    // A node outside the tree: created, or removed from its parent.
+    void adopt(xmlNodePtr node) { orphans_.insert(node); }
+    // The node went back into the tree.
+    void reattached(xmlNodePtr node) { orphans_.erase(node); }
+    // Unlinks the node and frees it at once when no node object refers into it.
+    void detach(xmlNodePtr node);
+    // Called when the last reference to a node's object goes: an orphan nobody refers into is freed.
+    void objectGone(xmlNodePtr node);
+
+    // "PUBLIC" then "SYSTEM" attribute nodes of the document type, those it has.
+    const std::vector<xmlNodePtr>& doctypeAttributes(xmlDtdPtr dtd);
+
+  private:
+    ~Tree();
+    void freeIfUnreferenced(xmlNodePtr root);
+    void forgetSubtree(xmlNodePtr root);
+
+    std::size_t refs_ = 1;
+    Document* owner_;
+    xmlDocPtr doc_;
+    std::unordered_set<xmlNodePtr> orphans_;
+    std::unordered_map<xmlNodePtr, std::vector<xmlNodePtr>> childIndex_;
+    std::unordered_map<xmlDtdPtr, std::vector<xmlNodePtr>> doctypeAttrs_;
+};
+
+}  // namespace qd::dom
