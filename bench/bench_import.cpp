@@ -27,8 +27,8 @@ std::string bookDocument(std::size_t bytes) {
     std::string doc =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE book [<!ENTITY co \"Quill &amp; Daughters\">]>\n<book>\n<title>Generated book</title>\n";
-    const char* words[] = {"river", "valley", "stone", "delta",  "current", "bank",
-                           "spring", "flood", "clay",  "meadow", "estuary", "source"};
+    const char* words[] = {"river",  "valley", "stone", "delta",  "current", "bank",
+                           "spring", "flood",  "clay",  "meadow", "estuary", "source"};
     std::size_t w = 0;
     int section = 0;
     while (doc.size() < bytes) {
@@ -42,11 +42,20 @@ std::string bookDocument(std::size_t bytes) {
                     doc += ' ';
                 }
                 switch (s) {
-                    case 1: doc += "<em>emphasised words</em> "; break;
-                    case 2: doc += "&amp; &lt;tags&gt; caf&#233; "; break;
-                    case 3: doc += "<b>bold <i>and italic</i></b> "; break;
-                    case 4: doc += "by &co; "; break;
-                    default: break;
+                    case 1:
+                        doc += "<em>emphasised words</em> ";
+                        break;
+                    case 2:
+                        doc += "&amp; &lt;tags&gt; caf&#233; ";
+                        break;
+                    case 3:
+                        doc += "<b>bold <i>and italic</i></b> ";
+                        break;
+                    case 4:
+                        doc += "by &co; ";
+                        break;
+                    default:
+                        break;
                 }
                 doc += "ends here.\n";
             }
@@ -67,7 +76,9 @@ std::string filterPath() {
     return dir.substr(0, dir.rfind('/')) + "/lib/libqdxml.so";
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 void BM_ImportAgainstParser(benchmark::State& state) {
     const std::string doc = bookDocument(static_cast<std::size_t>(state.range(0)) * kMegabyte);
@@ -81,8 +92,9 @@ void BM_ImportAgainstParser(benchmark::State& state) {
             HGLOBAL result = nullptr;
             DWORD used = 0;
             const auto start = std::chrono::steady_clock::now();
-            const WORD code = library.import()(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(doc.data()), &result,
-                                               &params, &used);
+            const WORD code =
+                library.import()(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(doc.data()),
+                                 &result, &params, &used);
             const auto imported = std::chrono::steady_clock::now();
             if (code != ResultOk) {
                 state.SkipWithError(("import failed with result " + std::to_string(code)).c_str());

@@ -43,8 +43,9 @@ struct Options {
 };
 
 [[noreturn]] void usage(const char* message) {
-    std::cerr << "qdxml-import: " << message << "\n"
-              << "usage: qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml\n";
+    std::cerr
+        << "qdxml-import: " << message << "\n"
+        << "usage: qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml\n";
     std::exit(2);
 }
 
@@ -78,15 +79,24 @@ Options parseOptions(int argc, char** argv) {
 
 const char* resultName(WORD code) {
     switch (code) {
-        case ResultOk: return "ResultOk";
-        case ResultFileError: return "ResultFileError";
-        case ResultNoMemory: return "ResultNoMemory";
-        case ResultNoSource: return "ResultNoSource";
-        case ResultNoTarget: return "ResultNoTarget";
-        case ResultNotSupported: return "ResultNotSupported";
-        case ResultFailed: return "ResultFailed";
-        case ResultParseError: return "ResultParseError";
-        default: return "unknown result";
+        case ResultOk:
+            return "ResultOk";
+        case ResultFileError:
+            return "ResultFileError";
+        case ResultNoMemory:
+            return "ResultNoMemory";
+        case ResultNoSource:
+            return "ResultNoSource";
+        case ResultNoTarget:
+            return "ResultNoTarget";
+        case ResultNotSupported:
+            return "ResultNotSupported";
+        case ResultFailed:
+            return "ResultFailed";
+        case ResultParseError:
+            return "ResultParseError";
+        default:
+            return "unknown result";
     }
 }
 
@@ -139,7 +149,8 @@ LRESULT measureWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             LONG lineWidth = 0;
             LONG lineHeight = 0;
             for (const auto& r : tb.runs) {
-                if (r.first < p.first || r.first > p.last || r.fontNumber == 0 || r.fontNumber > tb.fonts.size()) {
+                if (r.first < p.first || r.first > p.last || r.fontNumber == 0 ||
+                    r.fontNumber > tb.fonts.size()) {
                     continue;
                 }
                 const LONG fontHeight = std::abs(tb.fonts[r.fontNumber - 1].fontRecord.lfHeight);
@@ -207,8 +218,8 @@ Outcome runImport(const Options& options, HWND window) {
     FilterParams params = builder.build();
     Outcome outcome;
     HGLOBAL result = nullptr;
-    outcome.code = library.import()(xml, file, bytes.empty() ? nullptr : bytes.data(), &result, &params,
-                                    &outcome.used);
+    outcome.code =
+        library.import()(xml, file, bytes.empty() ? nullptr : bytes.data(), &result, &params, &outcome.used);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (xml != nullptr) GlobalFree(xml);
     if (outcome.code == ResultOk && result != nullptr) {
@@ -243,7 +254,8 @@ int main(int argc, char** argv) {
             const qdhost::DecodeResult decoded = qdhost::decodeStream(outcome.stream);
             if (!decoded) {
                 throw std::runtime_error("the returned stream does not decode at byte " +
-                                         std::to_string(decoded.error().offset) + ": " + decoded.error().message);
+                                         std::to_string(decoded.error().offset) + ": " +
+                                         decoded.error().message);
             }
             std::cout << (options.json ? qdhost::renderJson(decoded.document())
                                        : qdhost::renderText(decoded.document()));

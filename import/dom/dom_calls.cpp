@@ -6,7 +6,7 @@ namespace {
 
 // Takes ownership of a BSTR returned by a call; a null BSTR is the empty string.
 class OwnedBstr {
-public:
+  public:
     OwnedBstr() = default;
     ~OwnedBstr() { SysFreeString(value_); }
     OwnedBstr(const OwnedBstr&) = delete;
@@ -16,13 +16,17 @@ public:
     // The units up to the first NUL.
     std::u16string upToNul() const { return value_ ? std::u16string(value_) : std::u16string(); }
     // All the units the string holds.
-    std::u16string whole() const { return value_ ? std::u16string(value_, SysStringLen(value_)) : std::u16string(); }
+    std::u16string whole() const {
+        return value_ ? std::u16string(value_, SysStringLen(value_)) : std::u16string();
+    }
 
-private:
+  private:
     BSTR value_ = nullptr;
 };
 
-VARIANT_BOOL toVariantBool(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
+VARIANT_BOOL toVariantBool(bool on) {
+    return on ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
 template <class I>
 _com_ptr_t<I> queryInterface(IUnknown* unknown) {
@@ -46,9 +50,13 @@ void require(const void* p) {
     if (p == nullptr) throw _com_error(E_POINTER);
 }
 
-IXMLDOMNodePtr queryNode(IUnknown* unknown) { return queryInterface<IXMLDOMNode>(unknown); }
+IXMLDOMNodePtr queryNode(IUnknown* unknown) {
+    return queryInterface<IXMLDOMNode>(unknown);
+}
 
-IXMLDOMDocumentPtr queryDocument(IUnknown* unknown) { return queryInterface<IXMLDOMDocument>(unknown); }
+IXMLDOMDocumentPtr queryDocument(IUnknown* unknown) {
+    return queryInterface<IXMLDOMDocument>(unknown);
+}
 
 IXMLDOMNodePtr asNode(IXMLDOMDocument* doc) {
     require(doc);
@@ -172,13 +180,15 @@ IXMLDOMDocumentPtr createDocument() {
     CLSID clsid{};
     if (FAILED(CLSIDFromProgID(u"Msxml2.DOMDocument", &clsid))) return doc;
     IUnknown* unknown = nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
+    if (FAILED(
+            CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
         unknown == nullptr) {
         return doc;
     }
     if (SUCCEEDED(OleRun(unknown))) {
         IXMLDOMDocument* raw = nullptr;
-        if (SUCCEEDED(unknown->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&raw)))) doc.Attach(raw);
+        if (SUCCEEDED(unknown->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&raw))))
+            doc.Attach(raw);
     }
     unknown->Release();
     return doc;

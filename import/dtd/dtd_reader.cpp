@@ -8,4 +8,6 @@ std::uint64_t DtdReader::findNode(const std::u16string& name, std::int32_t kind)
     return 0;
 }
 
-std::uint32_t DtdReader::classifyElement(IXMLDOMNode* /*element*/, std::uint64_t /*container*/) const { return 0; }
+std::uint32_t DtdReader::classifyElement(IXMLDOMNode* /*element*/, std::uint64_t /*container*/) const {
+    return 0;
+}

@@ -17,7 +17,7 @@ struct ContentNode {
 };
 
 class DtdReader {
-public:
+  public:
     // 1-based position of the last node of that kind and name; 0 for none.
     std::uint64_t findNode(const std::u16string& name, std::int32_t kind) const;
     // How the element is declared and may occur within the container (a node position, 0 none).

@@ -6,7 +6,9 @@
 
 ByteArray::ByteArray(const BYTE* bytes, DWORD size) : array_(make(bytes, size)) {}
 
-ByteArray::~ByteArray() { SafeArrayDestroy(array_); }
+ByteArray::~ByteArray() {
+    SafeArrayDestroy(array_);
+}
 
 SAFEARRAY* ByteArray::make(const BYTE* bytes, DWORD size) {
     SAFEARRAYBOUND bound{size, 0};

@@ -4,7 +4,7 @@
 #include "qdplatform/windows.h"
 
 class ByteArray {
-public:
+  public:
     // A copy of the first size bytes; raises the out-of-memory result code when it cannot be made.
     ByteArray(const BYTE* bytes, DWORD size);
     ~ByteArray();
@@ -17,7 +17,7 @@ public:
     // Makes the array again from the first size bytes.
     void reset(const BYTE* bytes, DWORD size);
 
-private:
+  private:
     static SAFEARRAY* make(const BYTE* bytes, DWORD size);
     SAFEARRAY* array_;
 };

@@ -24,7 +24,8 @@ void QdCssFormatter::applyCssCharFormat(StyleDefBase* style, IXMLDOMNode* elemen
     if (rule != nullptr) {
         const StyleRecord& r = rule->record();
         if (r.fontRecord.lfFaceName[0] != '\0') {
-            style->setFontName(std::string(r.fontRecord.lfFaceName, ::strnlen(r.fontRecord.lfFaceName, sizeof r.fontRecord.lfFaceName)));
+            style->setFontName(std::string(
+                r.fontRecord.lfFaceName, ::strnlen(r.fontRecord.lfFaceName, sizeof r.fontRecord.lfFaceName)));
         }
         if ((r.charPresence & CharPresence::kHeight) && r.fontRecord.lfHeight != 0) {
             s.fontRecord.lfHeight = r.fontRecord.lfHeight;
@@ -87,8 +88,8 @@ void QdCssFormatter::applyCssParaFormat(StyleDefBase* style, IXMLDOMNode* elemen
     if (d == CssDisplay::kListItem) {
         const StyleRecord& r = rule->record();
         const std::uint16_t listType = (r.paraPresence & ParaPresence::kListType) ? r.paraDef.listType : 1;
-        const std::uint16_t bullet = (r.paraPresence & ParaPresence::kBulletChar) ? r.paraDef.bulletChar
-                                                                                  : kDefaultBullet;
+        const std::uint16_t bullet =
+            (r.paraPresence & ParaPresence::kBulletChar) ? r.paraDef.bulletChar : kDefaultBullet;
         if (listType != 1) {
             hangingList = true;
             const std::int16_t indent = (r.paraPresence & ParaPresence::kFirstLineIndent)
@@ -158,7 +159,8 @@ void QdCssFormatter::applyCssParaFormat(StyleDefBase* style, IXMLDOMNode* elemen
         p.field86 = rp.field86;
         s.paraPresence |= ParaPresence::kField86;
     }
-    const std::uint32_t boxBits = ParaPresence::kField16 | ParaPresence::kField86 | ParaPresence::kParaBackground;
+    const std::uint32_t boxBits =
+        ParaPresence::kField16 | ParaPresence::kField86 | ParaPresence::kParaBackground;
     if ((has & boxBits) && (has & ParaPresence::kField14)) {
         p.field14 = rp.field14;
         s.paraPresence |= ParaPresence::kField14;

@@ -25,7 +25,9 @@ bool isByteEncoded(const BYTE* bytes, DWORD count) {
 
 // A byte that no 8-bit encoding or UTF-8 uses for anything but the control character itself,
 // which XML does not allow.
-bool isDisallowedByte(BYTE b) { return b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D; }
+bool isDisallowedByte(BYTE b) {
+    return b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D;
+}
 
 void prepareLoad(IXMLDOMDocument* doc, bool fromBytes) {
     dom::setAsync(doc, false);
@@ -80,7 +82,8 @@ IXMLDOMDocumentPtr QdCssFormatter::loadBytes(const IXMLDOMDocumentPtr& doc, cons
             // again, so the shortening can go there at once.
             const LONG pos = dom::parseErrorPosition(doc);
             DWORD next = size - 1;
-            if (byteEncoded && pos >= 0 && static_cast<DWORD>(pos) < size - 1 && isDisallowedByte(bytes[pos])) {
+            if (byteEncoded && pos >= 0 && static_cast<DWORD>(pos) < size - 1 &&
+                isDisallowedByte(bytes[pos])) {
                 next = std::max<DWORD>(static_cast<DWORD>(pos), 1);
             } else if (++shortenings > kMaxShortenings) {
                 next = full;

@@ -17,17 +17,19 @@ namespace {
 constexpr char16_t kPlaceholder[] = u"\x0001";
 
 // Displays whose empty elements get no placeholder text: they open nothing of their own.
-bool isTransparentWhenEmpty(int d) { return d == 13 || d == 14 || d == 15 || d == 17 || d == 18; }
+bool isTransparentWhenEmpty(int d) {
+    return d == 13 || d == 14 || d == 15 || d == 17 || d == 18;
+}
 
 // Keeps the walk's depth for the node being handled.
 class DepthCount {
-public:
+  public:
     explicit DepthCount(int& depth) : depth_(depth) { ++depth_; }
     ~DepthCount() { --depth_; }
     DepthCount(const DepthCount&) = delete;
     DepthCount& operator=(const DepthCount&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 
@@ -37,7 +39,7 @@ private:
 // handling fails half-way: one failing node must not spread its styles, its suppression of text
 // or its link over the rest of the document.
 class QdCssFormatter::ElementScope {
-public:
+  public:
     explicit ElementScope(QdCssFormatter& reader)
         : reader_(reader),
           paraStyle_(reader.currentParaStyle),
@@ -53,7 +55,7 @@ public:
     ElementScope(const ElementScope&) = delete;
     ElementScope& operator=(const ElementScope&) = delete;
 
-private:
+  private:
     QdCssFormatter& reader_;
     StyleDefBase* paraStyle_;
     StyleDefBase* charStyle_;
@@ -119,7 +121,7 @@ void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
 void QdCssFormatter::processElement(IXMLDOMNode* element) {
     ElementScope scope(*this);
     const CCSSStyleDef* rule = findCssStyle(getNodeName(element));
-    const int d = rule ? rule->display : 0;
+    const int d = rule ? rule->display : CssDisplay::kNone;
 
     if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
         IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
@@ -129,20 +131,21 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     skipText = false;
 
     switch (d) {
-        case 0:
-        case 7:
-        case 23:
+        case CssDisplay::kNone:
+        case CssDisplay::kBlock:
+        case CssDisplay::kListItem:
         // Tables are laid out as blocks until the table support takes them over.
-        case 11:
-        case 12:
-        case 16:
-        case 19:
+        case CssDisplay::kTable:
+        case CssDisplay::kInlineTable:
+        case CssDisplay::kTableRow:
+        case CssDisplay::kTableCell:
             beginBlock(element);
             processChildren(element);
             break;
-        case 6: {
+        case CssDisplay::kInline: {
             if ((params->importFlags & 0x400) != 0) {
-                if (auto href = dom::attributeValue(element, u"href")) textBlock->addLink(std::u16string_view(href->c_str()));
+                if (auto href = dom::attributeValue(element, u"href"))
+                    textBlock->addLink(std::u16string_view(href->c_str()));
             }
             StyleDefBase* style = getCharStyle(element, nullptr);
             if (pass != FirstPass &&
@@ -152,8 +155,8 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
             processChildren(element);
             break;
         }
-        case 21:
-        case 22:
+        case CssDisplay::kHidden:
+        case CssDisplay::kHiddenToo:
             skipText = true;
             processChildren(element);
             break;
@@ -163,11 +166,16 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     }
 }
 
-CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const { return cssRules.find(name); }
+CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
+    return cssRules.find(name);
+}
 
-std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const { return dom::nodeName(node); }
+std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {
+    return dom::nodeName(node);
+}
 
-bool QdCssFormatter::findElementByName(IXMLDOMNode* node, const std::string& name, IXMLDOMNodePtr& out) const {
+bool QdCssFormatter::findElementByName(IXMLDOMNode* node, const std::string& name,
+                                       IXMLDOMNodePtr& out) const {
     // An explicit stack: the search must not recurse once per level of a deep DOM.
     struct Level {
         IXMLDOMNodeListPtr children;
@@ -186,7 +194,8 @@ bool QdCssFormatter::findElementByName(IXMLDOMNode* node, const std::string& nam
         IXMLDOMNodePtr child = dom::listItem(level.children, level.next++);
         if (!child) continue;
         const LONG type = dom::nodeType(child);
-        if (type == NODE_ELEMENT && std::strcmp(toNarrow(dom::nodeName(child), CP_ACP).c_str(), name.c_str()) == 0) {
+        if (type == NODE_ELEMENT &&
+            std::strcmp(toNarrow(dom::nodeName(child), CP_ACP).c_str(), name.c_str()) == 0) {
             out = child;
             return true;
         }

@@ -28,7 +28,9 @@ std::unique_ptr<CCSSStyleDef> makeDefaultRule(FmtObject* owner) {
 }  // namespace
 
 QdCssFormatter::QdCssFormatter(FilterParams* params)
-    : params(params), fmtObject(std::make_shared<FmtObject>(kFormatVersion)), dtdReader(std::make_unique<DtdReader>()) {
+    : params(params),
+      fmtObject(std::make_shared<FmtObject>(kFormatVersion)),
+      dtdReader(std::make_unique<DtdReader>()) {
     textBlock = fmtObject->newTextBlock();
     cssRules.insert(u"*", makeDefaultRule(fmtObject.get()));
     pass = (params != nullptr && params->secondPassNode != nullptr) ? FirstPass : SinglePass;

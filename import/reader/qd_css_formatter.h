@@ -23,7 +23,7 @@ struct FilterParams;
 enum ImportPass : int { SinglePass = 0, FirstPass = 1, SecondPass = 2, PassesDone = 3 };
 
 class QdCssFormatter : public QdReader {
-public:
+  public:
     explicit QdCssFormatter(FilterParams* params);
     ~QdCssFormatter() override;
 
@@ -75,7 +75,7 @@ public:
     IXMLDOMNodePtr documentNode;
     ImportPass pass = SinglePass;
 
-private:
+  private:
     class ElementScope;
     StyleDefBase* paraStyleAt(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent, int depth);
     StyleDefBase* charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth);

@@ -13,8 +13,12 @@ namespace {
 
 constexpr std::uint32_t kSpreadPiece = 32000;
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // How many units of text (from offset on) go into a block with room for room units: never
 // between the two halves of a surrogate pair.
@@ -32,7 +36,7 @@ void QdCssFormatter::processText(IXMLDOMNode* node) {
     std::u16string text = dom::characterData(node);
     IXMLDOMNodePtr parent = dom::requiredParentNode(node);
     const CCSSStyleDef* rule = findCssStyle(getNodeName(parent));
-    if (rule == nullptr || rule->whiteSpace == 0 || rule->whiteSpace == 25) collapseWhitespace(text);
+    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) collapseWhitespace(text);
     if (text.empty()) return;
     if (text == u"\x0001") text.clear();
 
@@ -97,7 +101,9 @@ void QdCssFormatter::startNewTextBlock() {
     if (tableContext) tableContext->setTextBlock(textBlock);
 }
 
-StyleDefBase* QdCssFormatter::paraStyleForText(IXMLDOMNode* node) { return paraStyleForTextAt(node, 0); }
+StyleDefBase* QdCssFormatter::paraStyleForText(IXMLDOMNode* node) {
+    return paraStyleForTextAt(node, 0);
+}
 
 StyleDefBase* QdCssFormatter::paraStyleForTextAt(IXMLDOMNode* node, int depth) {
     checkStyleDepth(depth);
@@ -105,6 +111,7 @@ StyleDefBase* QdCssFormatter::paraStyleForTextAt(IXMLDOMNode* node, int depth) {
     if (style == nullptr) return getParaStyle(node, true, nullptr);
     if (style->record().styleType == kParagraphStyle) return style;
     IXMLDOMNodePtr parent = dom::parentNode(node);
-    if (parent && !dom::isSameNode(parent, dom::ownerDocument(node))) return paraStyleForTextAt(parent, depth + 1);
+    if (parent && !dom::isSameNode(parent, dom::ownerDocument(node)))
+        return paraStyleForTextAt(parent, depth + 1);
     return fmtObject->baseStyle();
 }

@@ -13,7 +13,7 @@ enum TableState : int {
 };
 
 class TableContext {
-public:
+  public:
     // The paragraph that text was just appended to, for the open cell.
     void addParagraph(Paragraph* /*paragraph*/) {}
     // The block that the table's text goes to from now on.

@@ -28,11 +28,16 @@ enum class Source { Path, Bytes, Global, File, Dom };
 
 inline const char* sourceName(Source s) {
     switch (s) {
-        case Source::Path: return "path";
-        case Source::Bytes: return "bytes";
-        case Source::Global: return "global";
-        case Source::File: return "file";
-        case Source::Dom: return "dom";
+        case Source::Path:
+            return "path";
+        case Source::Bytes:
+            return "bytes";
+        case Source::Global:
+            return "global";
+        case Source::File:
+            return "file";
+        case Source::Dom:
+            return "dom";
     }
     return "?";
 }
@@ -154,7 +159,7 @@ inline Outcome importAs(Source source, const std::string& xml) {
 }
 
 class ComApartment {
-public:
+  public:
     ComApartment() { CoInitialize(nullptr); }
     ~ComApartment() { CoUninitialize(); }
 };

@@ -8,7 +8,7 @@ using e2e::Para;
 using e2e::Source;
 
 class ImportDocuments : public ::testing::Test {
-protected:
+  protected:
     e2e::ComApartment com;
 };
 
@@ -101,7 +101,8 @@ TEST_F(ImportDocuments, HostDocumentComesBackChanged) {
     FilterParams params = FilterParamsBuilder().hostDocument(host).build();
     HGLOBAL result = nullptr;
     DWORD used = 7;
-    ASSERT_EQ(e2e::filter().import()(nullptr, INVALID_HANDLE_VALUE, nullptr, &result, &params, &used), ResultOk);
+    ASSERT_EQ(e2e::filter().import()(nullptr, INVALID_HANDLE_VALUE, nullptr, &result, &params, &used),
+              ResultOk);
     GlobalFree(result);
     EXPECT_EQ(used, 0u);
     BSTR xml = nullptr;

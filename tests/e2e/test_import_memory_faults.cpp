@@ -11,8 +11,8 @@ using e2e::Source;
 TEST(ImportMemoryFaults, ExhaustedMemoryIsReportedNeverAbsorbed) {
     e2e::ComApartment com;
     const std::string doc = "<doc><h>Title</h><p>one <i>two</i> three</p><p>four</p><e/><p>five</p></doc>";
-    const std::vector<Para> whole = {
-        {"Title", "h"}, {"one", "p"}, {"two", "i"}, {"three", "p"}, {"four", "p"}, {"", "e"}, {"five", "p"}};
+    const std::vector<Para> whole = {{"Title", "h"}, {"one", "p"}, {"two", "i"}, {"three", "p"},
+                                     {"four", "p"},  {"", "e"},    {"five", "p"}};
     ASSERT_EQ(e2e::paragraphs(e2e::importAs(Source::Bytes, doc).doc), whole);
     int failures = 0;
     for (int n = 1; n <= 3000; n += 3) {

@@ -26,7 +26,7 @@ inline std::string narrow(const std::u16string& s) {
 
 // One COM apartment per test.
 class ComApartment {
-public:
+  public:
     ComApartment() { CoInitialize(nullptr); }
     ~ComApartment() { CoUninitialize(); }
 };

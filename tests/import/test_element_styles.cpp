@@ -7,7 +7,7 @@ namespace {
 using harness::Rule;
 
 class ElementStyles : public ::testing::Test {
-protected:
+  protected:
     harness::ComApartment com;
     FilterParams params = harness::emptyParams();
     QdCssFormatter reader{&params};
@@ -33,7 +33,8 @@ protected:
 TEST_F(ElementStyles, AncestorsAreRegisteredOutermostFirst) {
     load("<doc><s><p>t</p></s></doc>");
     StyleDefBase* p = reader.getParaStyle(element({0, 0}), true, nullptr);
-    EXPECT_EQ(harness::styleNames(*reader.fmtObject), (std::vector<std::string>{"[Default]", "doc", "s", "p"}));
+    EXPECT_EQ(harness::styleNames(*reader.fmtObject),
+              (std::vector<std::string>{"[Default]", "doc", "s", "p"}));
     EXPECT_EQ(p->parentStyle()->styleName(), u"s");
 }
 
@@ -88,14 +89,12 @@ struct CharCase {
 
 TEST_F(ElementStyles, CharacterFormatsFromTheRule) {
     const CharCase cases[] = {
-        {"no rule: weight 400 and its bit, nothing else",
-         nullptr,
+        {"no rule: weight 400 and its bit, nothing else", nullptr,
          [](const StyleRecord& s) {
              EXPECT_EQ(s.fontRecord.lfWeight, 400);
              EXPECT_EQ(s.charPresence, CharPresence::kWeight);
          }},
-        {"black is a colour",
-         [](CCSSStyleDef& r) { r.record().colour = 0; },
+        {"black is a colour", [](CCSSStyleDef& r) { r.record().colour = 0; },
          [](const StyleRecord& s) {
              EXPECT_EQ(s.colour, 0u);
              EXPECT_TRUE(s.charPresence & CharPresence::kColour);
@@ -106,15 +105,13 @@ TEST_F(ElementStyles, CharacterFormatsFromTheRule) {
              EXPECT_EQ(s.colour, kNoColour);
              EXPECT_FALSE(s.charPresence & CharPresence::kColour);
          }},
-        {"right to left gives the Arabic character set",
-         [](CCSSStyleDef& r) { r.direction = 1; },
+        {"right to left gives the Arabic character set", [](CCSSStyleDef& r) { r.direction = 1; },
          [](const StyleRecord& s) {
              EXPECT_EQ(s.fontRecord.lfCharSet, 178);
              EXPECT_TRUE(s.charPresence & CharPresence::kCharSet);
              EXPECT_TRUE(s.paraDef.alignFlags & 0x100);
          }},
-        {"left to right gives character set 1",
-         [](CCSSStyleDef& r) { r.direction = 0; },
+        {"left to right gives character set 1", [](CCSSStyleDef& r) { r.direction = 0; },
          [](const StyleRecord& s) {
              EXPECT_EQ(s.fontRecord.lfCharSet, 1);
              EXPECT_TRUE(s.charPresence & CharPresence::kCharSet);
@@ -178,7 +175,8 @@ TEST_F(ElementStyles, ParagraphFormatsFromTheRule) {
         {"bulleted list item", 23, 2, 0, 0, 0, 0, false, 2, 0x2022, 0, 362, -362, 0},
         {"numbered list item", 23, 4, 0, 0, 0, 0, false, 4, 0x2022, '.', 362, -362, 0},
         {"unknown list type becomes a space bullet", 23, 9, 0, 0, 0, 0, false, 2, 0x20, 0, 362, -362, 0},
-        {"CSS first-line indent gives the hanging indent", 23, 2, 0, 500, 0, 0, false, 2, 0x2022, 0, 500, -500, 0},
+        {"CSS first-line indent gives the hanging indent", 23, 2, 0, 500, 0, 0, false, 2, 0x2022, 0, 500,
+         -500, 0},
         {"left margin replaces the list indent", 23, 2, 0, 500, 720, 0, false, 2, 0x2022, 0, 720, -500, 0},
         {"a width narrows the box from the right", 7, 0, 0, 0, 0, 5000, false, 1, 0x2022, 0, 0, 0, 3000},
         {"a width with a left indent", 7, 0, 0, 0, 500, 5000, false, 1, 0x2022, 0, 500, 0, 2500},

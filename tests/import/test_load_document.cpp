@@ -8,15 +8,15 @@ namespace {
 using harness::Para;
 
 class LoadDocument : public ::testing::Test {
-protected:
+  protected:
     harness::ComApartment com;
 };
 
 struct ByteLoadCase {
     const char* what;
     std::string bytes;
-    int result;      // 0 or the raised result code
-    DWORD used;      // the count after a load
+    int result;  // 0 or the raised result code
+    DWORD used;  // the count after a load
 };
 
 const std::string kDoc = "<doc><p>text</p></doc>";
@@ -31,8 +31,8 @@ TEST_F(LoadDocument, ByteLoadRetries) {
         {"control bytes and junk after the document are left out", kDoc + "\x01junk<", 0,
          static_cast<DWORD>(kDoc.size())},
         {"another error at full size fails at once", "<doc><p></doc>", ResultParseError, 0},
-        {"a bad byte inside the content fails after the full-size retry", "<doc>a\x01b</doc>", ResultParseError,
-         0},
+        {"a bad byte inside the content fails after the full-size retry", "<doc>a\x01b</doc>",
+         ResultParseError, 0},
         {"a bad first byte fails after the full-size retry", "\x01" + kDoc, ResultParseError, 0},
     };
     for (const auto& c : cases) {

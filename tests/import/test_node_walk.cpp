@@ -1,4 +1,5 @@
 // The walk and the element mapping: small documents with rules, and the paragraphs they give.
+#include "import/dom/dom_calls.h"
 #include "tests/import/reader_harness.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct WalkCase {
 };
 
 class Walk : public ::testing::TestWithParam<WalkCase> {
-protected:
+  protected:
     harness::ComApartment com;
 };
 
@@ -99,10 +100,14 @@ const WalkCase kWalkCases[] = {
      {{"text", "[Default]"}}},
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, Walk, ::testing::ValuesIn(kWalkCases));
 
 class WalkDom : public ::testing::Test {
-protected:
+  protected:
     harness::ComApartment com;
 };
 
@@ -125,6 +130,30 @@ TEST_F(WalkDom, LinksOnlyWhenAskedAndOnlyWithHref) {
         if (r.link != 0) linked += r.text;
     }
     EXPECT_EQ(linked, " in bold");
+}
+
+TEST_F(WalkDom, FindElementByNameSearchesDescendantsInDocumentOrder) {
+    FilterParams params = harness::emptyParams();
+    QdCssFormatter reader(&params);
+    const std::string xml = "<doc><a><t n=\"1\"/></a><t n=\"2\"/><!--t--><?t x?></doc>";
+    DWORD count = static_cast<DWORD>(xml.size());
+    IXMLDOMDocumentPtr doc = reader.loadDocument(reinterpret_cast<const BYTE*>(xml.data()), &count);
+    IXMLDOMNodePtr docNode = dom::asNode(doc);
+    struct Case {
+        const char* name;
+        bool found;
+        const char* n;
+    };
+    const Case cases[] = {
+        {"t", true, "1"}, {"a", true, nullptr}, {"T", false, nullptr}, {"x", false, nullptr}};
+    for (const auto& c : cases) {
+        IXMLDOMNodePtr found;
+        EXPECT_EQ(reader.findElementByName(docNode, c.name, found), c.found) << c.name;
+        if (c.n != nullptr) {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(dom::attributeValue(found, u"n"), std::u16string(c.n, c.n + 1)) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace {
 using harness::Rule;
 
 class TextImport : public ::testing::Test {
-protected:
+  protected:
     harness::ComApartment com;
 };
 
@@ -38,7 +38,8 @@ TEST_F(TextImport, PieceNeverEndsBetweenTheHalvesOfASurrogatePair) {
 }
 
 TEST_F(TextImport, OverflowingContinuationOpensABlockAfterTheSeparator) {
-    const std::string xml = "<doc><p>" + std::string(100, 'a') + "<i>" + std::string(20000, 'b') + "</i></p></doc>";
+    const std::string xml =
+        "<doc><p>" + std::string(100, 'a') + "<i>" + std::string(20000, 'b') + "</i></p></doc>";
     auto doc = harness::importBytes(xml, {{u"i", 6}});
     ASSERT_EQ(doc->textBlocks().size(), 2u);
     const auto paras = harness::paragraphs(*doc);
@@ -52,7 +53,8 @@ TEST_F(TextImport, OverflowingContinuationOpensABlockAfterTheSeparator) {
 TEST_F(TextImport, ParagraphDueInAFullBlockStartsANewBlock) {
     auto doc = harness::importBytes("<doc><p>" + std::string(20000, 'a') + "</p><p>b</p></doc>");
     ASSERT_EQ(doc->textBlocks().size(), 2u);
-    EXPECT_EQ(doc->textBlocks()[0]->blockText(), std::u16string(20000, u'a') + u"\n" + std::u16string(u"\0", 1));
+    EXPECT_EQ(doc->textBlocks()[0]->blockText(),
+              std::u16string(20000, u'a') + u"\n" + std::u16string(u"\0", 1));
     EXPECT_EQ(doc->textBlocks()[1]->blockText(), std::u16string(u"b\0", 2));
 }
 

@@ -14,7 +14,7 @@ using harness::Para;
 
 // A host's own DOM node: an element or a text whose child list can be made to fail.
 class FakeNode final : public IXMLDOMElement, public IXMLDOMText {
-public:
+  public:
     FakeNode(DOMNodeType type, std::u16string name) : type_(type), name_(std::move(name)) {}
 
     void add(FakeNode* child) {
@@ -84,8 +84,10 @@ public:
         return S_OK;
     }
 
-#define QD_NOT_USED(signature) \
-    HRESULT STDMETHODCALLTYPE signature override { return E_NOTIMPL; }
+#define QD_NOT_USED(signature)                     \
+    HRESULT STDMETHODCALLTYPE signature override { \
+        return E_NOTIMPL;                          \
+    }
     QD_NOT_USED(GetTypeInfoCount(UINT*))
     QD_NOT_USED(GetTypeInfo(UINT, LCID, ITypeInfo**))
     QD_NOT_USED(GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*))
@@ -120,7 +122,7 @@ public:
     QD_NOT_USED(replaceData(LONG, LONG, BSTR))
     QD_NOT_USED(splitText(LONG, IXMLDOMText**))
 
-private:
+  private:
     friend class FakeList;
     DOMNodeType type_;
     std::u16string name_;
@@ -133,7 +135,7 @@ private:
 };
 
 class FakeList final : public IXMLDOMNodeList {
-public:
+  public:
     explicit FakeList(FakeNode& owner) : owner_(owner) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
@@ -167,7 +169,7 @@ public:
     QD_NOT_USED(reset())
 #undef QD_NOT_USED
 
-private:
+  private:
     ~FakeList() = default;
     FakeNode& owner_;
     ULONG refs_ = 1;
@@ -190,7 +192,7 @@ IXMLDOMDocumentPtr loadHost(const char16_t* xml) {
 }
 
 class WalkFailures : public ::testing::Test {
-protected:
+  protected:
     harness::ComApartment com;
 };
 
