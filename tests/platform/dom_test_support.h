@@ -136,6 +136,12 @@ inline std::string valueOf(const IXMLDOMNodePtr& node) {
     return value.vt == VT_BSTR ? utf8(value.bstrVal) : "<other>";
 }
 
+inline std::string textOf(const IXMLDOMNodePtr& node) {
+    _bstr_t text;
+    EXPECT_EQ(node->get_text(text.GetAddress()), S_OK);
+    return utf8(text);
+}
+
 inline std::string dataOf(const IXMLDOMNodePtr& node) {
     IXMLDOMCharacterDataPtr data(node);
     _bstr_t text;
@@ -162,6 +168,52 @@ inline std::string shapeOf(const IXMLDOMNodePtr& node) {
         shape += std::to_string(typeOf(child)) + ":" + nameOf(child);
     }
     return shape;
+}
+
+}  // namespace domtest
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace domtest {
+
+// A folder of fixture files under /tmp, removed with the object.
+class TempFolder {
+  public:
+    TempFolder() {
+        char pattern[] = "/tmp/qd_dom_XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string write(const std::string& name, std::string_view bytes) const {
+        std::filesystem::path file = std::filesystem::path(path_) / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file.string();
+    }
+    // "Z:\tmp\qd_dom_x\name", the form a Windows caller passes.
+    std::u16string windowsPath(const std::string& name) const {
+        std::string path = "Z:" + path_ + "/" + name;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return qd::utf8ToUtf16(path);
+    }
+
+  private:
+    std::string path_;
+};
+
+inline std::string urlOf(const IXMLDOMDocumentPtr& doc) {
+    BSTR url = nullptr;
+    if (doc->get_url(&url) != S_OK) return "<none>";
+    std::string text = utf8(url);
+    SysFreeString(url);
+    return text;
 }
 
 }  // namespace domtest

@@ -11,3 +11,11 @@ QD_API HRESULT qdCreateDomDocument(REFIID riid, void** ppv) {
     document->Release();
     return hr;
 }
+
+namespace {
+
+// The class table is made on first use, so registering from a static initialiser is safe.
+const bool registered =
+    SUCCEEDED(qdRegisterClass(u"Msxml2.DOMDocument", CLSID_DOMDocument, qdCreateDomDocument));
+
+}  // namespace

@@ -75,15 +75,23 @@ class QuietErrors {
     void* context_;
 };
 
-// The external DTD and external parameter entities: read through the platform, relative to the
-// input that names them. Nothing when externals are off or the resource cannot be read.
-xmlParserInputPtr resolveEntity(void* userData, const xmlChar*, const xmlChar* systemId) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    auto* state = static_cast<ParseState*>(ctxt->_private);
-    if (!state || !state->settings->resolveExternals || !systemId) return nullptr;
+// The parse running on this thread: libxml2 loads external parameter entities through its
+// process-wide loader, which hands on everything that is not this parse's.
+thread_local ParseState* activeParse = nullptr;
+xmlExternalEntityLoader previousLoader = nullptr;
+
+bool ours(xmlParserCtxtPtr ctxt) {
+    return activeParse && ctxt && (ctxt == activeParse->main || ctxt->_private == activeParse);
+}
+
+// Reads an external DTD or entity through the platform, relative to the input that names it.
+// Nothing when externals are off or the resource cannot be read.
+xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference) {
+    ParseState* state = activeParse;
+    if (!state->settings->resolveExternals || !reference) return nullptr;
     std::string base =
         ctxt->input && ctxt->input->filename ? ctxt->input->filename : state->settings->baseUrl;
-    std::string url = resolveReference(base, reinterpret_cast<const char*>(systemId));
+    std::string url = resolveReference(base, reference);
     std::optional<std::string> bytes = readUrl(url);
     if (!bytes || bytes->size() > INT_MAX) return nullptr;
     xmlParserInputBufferPtr buffer =
@@ -97,6 +105,29 @@ xmlParserInputPtr resolveEntity(void* userData, const xmlChar*, const xmlChar* s
     input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
     return input;
 }
+
+xmlParserInputPtr resolveEntity(void* userData, const xmlChar*, const xmlChar* systemId) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    if (!ours(ctxt)) return nullptr;
+    return loadExternal(ctxt, reinterpret_cast<const char*>(systemId));
+}
+
+xmlParserInputPtr platformLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+    if (!ours(ctxt)) return previousLoader ? previousLoader(url, id, ctxt) : nullptr;
+    return loadExternal(ctxt, url);
+}
+
+// Marks the parse as this thread's for the loader while it runs.
+class ActiveParse {
+  public:
+    explicit ActiveParse(ParseState* state) : saved_(activeParse) { activeParse = state; }
+    ~ActiveParse() { activeParse = saved_; }
+    ActiveParse(const ActiveParse&) = delete;
+    ActiveParse& operator=(const ActiveParse&) = delete;
+
+  private:
+    ParseState* saved_;
+};
 
 LONG codeFor(int libxmlCode, bool hasRoot) {
     if (libxmlCode == XML_ERR_INVALID_CHAR) return QD_XML_E_INVALID_CHAR;
@@ -128,7 +159,11 @@ bool onlyWhiteSpace(std::string_view bytes) {
 
 ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings) {
     static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
+    std::call_once(initialised, [] {
+        xmlInitParser();
+        previousLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(platformLoader);
+    });
     ParseResult result;
     std::optional<IllegalCharacter> illegal = findIllegalCharacter(bytes);
     if (!illegal && onlyWhiteSpace(bytes)) {
@@ -153,6 +188,7 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     state.main = ctxt;
     state.settings = &settings;
     ctxt->_private = &state;
+    ActiveParse active(&state);
     int options = XML_PARSE_NONET | XML_PARSE_NODICT;
     if (settings.resolveExternals) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
     xmlCtxtUseOptions(ctxt, options);

@@ -1,0 +1,105 @@
+// Failures that do not begin as exceptions, raised inside exported calls: real access violations and
+// divisions by zero, and allocations that cannot be satisfied.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "frame/filter_result.h"
+#include "host/filter_params_builder.h"
+#include "host/sources.h"
+#include "loaded_filter.h"
+
+namespace {
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new LoadedFilter);
+
+// A host object whose QueryInterface faults the way the test says.
+class FaultingHostObject : public IUnknown {
+  public:
+    enum class Fault { NullRead, IntegerDivision };
+    explicit FaultingHostObject(Fault fault) : fault_(fault) {}
+    virtual ~FaultingHostObject() = default;
+
+    __attribute__((no_sanitize("undefined"))) HRESULT STDMETHODCALLTYPE QueryInterface(REFIID,
+                                                                                       void** ppv) override {
+        *ppv = nullptr;
+        if (fault_ == Fault::NullRead) {
+            volatile int* nowhere = nullptr;
+            return *nowhere;
+        }
+        volatile int zero = 0;
+        return 1 / zero;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  private:
+    Fault fault_;
+};
+
+WORD importFromHostObject(IUnknown* object, HGLOBAL* result, DWORD* used) {
+    FilterParams params = FilterParamsBuilder().hostDocument(object).build();
+    return qdImport(nullptr, INVALID_HANDLE_VALUE, nullptr, result, &params, used);
+}
+
+TEST(ExportFaults, RealFaultInsideACallGivesFailedOnAnyThread) {
+    for (auto fault : {FaultingHostObject::Fault::NullRead, FaultingHostObject::Fault::IntegerDivision}) {
+        FaultingHostObject object(fault);
+        auto check = [&object] {
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                HGLOBAL result = reinterpret_cast<HGLOBAL>(0x1);
+                DWORD used = 0xDEAD;
+                EXPECT_EQ(importFromHostObject(&object, &result, &used), 9);
+                EXPECT_EQ(result, nullptr);
+                EXPECT_EQ(used, 0xDEADu);
+            }
+        };
+        check();
+        std::thread other(check);
+        other.join();
+    }
+}
+
+TEST(ExportFaults, AllocationFailureInsideACallGivesNoMemory) {
+    GlobalBlock block = makeGlobalSource("<doc/>");
+    HGLOBAL result = nullptr;
+    DWORD used = 0;
+    qdFailReset();
+    const WORD normal = qdImport(block.get(), INVALID_HANDLE_VALUE, nullptr, &result, nullptr, &used);
+    if (result) GlobalFree(result);
+    // Fail each allocation of the call in turn until the call makes no more.
+    WORD code = ResultNoMemory;
+    int failing = 1;
+    for (; failing < 10000 && code == ResultNoMemory; ++failing) {
+        qdFailReset();
+        qdFailAfter(QD_FAIL_MODULE_ALLOC, failing);
+        result = reinterpret_cast<HGLOBAL>(0x1);
+        code = qdImport(block.get(), INVALID_HANDLE_VALUE, nullptr, &result, nullptr, &used);
+        if (code == ResultNoMemory) {
+            EXPECT_EQ(result, nullptr) << "allocation " << failing;
+        } else if (result) {
+            GlobalFree(result);
+        }
+    }
+    qdFailReset();
+    EXPECT_GT(failing, 2) << "the first allocation already gives 3";
+    EXPECT_EQ(code, normal) << "once no allocation fails the call ends as usual";
+}
+
+TEST(ExportFaults, HostAllocationsKeepTheStandardFailure) {
+    qdFailReset();
+    qdFailAfter(QD_FAIL_MODULE_ALLOC, 1);
+    auto hostObject = std::make_unique<int>(7);  // the host's own operator new: not the module's
+    EXPECT_EQ(*hostObject, 7);
+    GlobalBlock block = makeGlobalSource("<doc/>");
+    HGLOBAL result = nullptr;
+    DWORD used = 0;
+    EXPECT_EQ(qdImport(block.get(), INVALID_HANDLE_VALUE, nullptr, &result, nullptr, &used), ResultNoMemory)
+        << "the pending failure is still the module's";
+    qdFailReset();
+    EXPECT_THROW((void)::operator new (std::size_t{1} << 62), std::bad_alloc);
+}
+
+}  // namespace

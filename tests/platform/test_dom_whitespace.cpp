@@ -1,0 +1,50 @@
+// White-space-only text with preserveWhiteSpace off and on.
+#include "dom_test_support.h"
+
+using namespace domtest;
+
+namespace {
+
+struct WhiteSpaceCase {
+    const char* xml;
+    const char* dropped;    // shape of the document element's children, preserveWhiteSpace off
+    const char* preserved;  // the same with it on
+};
+
+class DomWhiteSpace : public ::testing::TestWithParam<WhiteSpaceCase> {};
+
+TEST_P(DomWhiteSpace, ChildrenOfTheDocumentElement) {
+    EXPECT_EQ(shapeOf(rootOf(parsed(GetParam().xml, false))), GetParam().dropped);
+    EXPECT_EQ(shapeOf(rootOf(parsed(GetParam().xml, true))), GetParam().preserved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DomWhiteSpace,
+    ::testing::Values(WhiteSpaceCase{"<a> </a>", "", "3:#text"},
+                      WhiteSpaceCase{"<a>\r\n\t <b/> </a>", "1:b", "3:#text 1:b 3:#text"},
+                      // Only XML white space counts: a no-break space is text.
+                      WhiteSpaceCase{"<a>\xC2\xA0</a>", "3:#text", "3:#text"},
+                      WhiteSpaceCase{"<a> x </a>", "3:#text", "3:#text"},
+                      // CDATA sections are never dropped.
+                      WhiteSpaceCase{"<a><![CDATA[ ]]></a>", "4:#cdata-section", "4:#cdata-section"},
+                      // A character reference to a space is white space once parsed.
+                      WhiteSpaceCase{"<a>&#32;</a>", "", "3:#text"},
+                      WhiteSpaceCase{"<a xml:space='preserve'> <b> </b></a>", "3:#text 1:b", "3:#text 1:b"},
+                      WhiteSpaceCase{"<a xml:space='preserve'><b xml:space='default'> </b> </a>",
+                                     "1:b 3:#text", "1:b 3:#text"}));
+
+TEST(DomWhiteSpace, InheritedPreserveReachesDescendants) {
+    IXMLDOMDocumentPtr doc =
+        parsed("<a xml:space='preserve'><b><c> </c></b><d xml:space='default'> </d></a>");
+    auto kids = childrenOf(rootOf(doc));
+    ASSERT_EQ(kids.size(), 2u);
+    EXPECT_EQ(shapeOf(childrenOf(kids[0])[0]), "3:#text");
+    EXPECT_EQ(shapeOf(kids[1]), "");
+}
+
+TEST(DomWhiteSpace, TextKeepsItsOwnSpaces) {
+    IXMLDOMDocumentPtr doc = parsed("<a>  two  words \n</a>");
+    EXPECT_EQ(dataOf(childrenOf(rootOf(doc))[0]), "  two  words \n");
+}
+
+}  // namespace
