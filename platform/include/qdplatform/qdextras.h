@@ -33,7 +33,7 @@ enum QdCounter : int {
     QD_COUNT_DOM_SIBLING_STEPS,  // steps along a sibling chain inside node lists
     QD_COUNT_DOM_NODES_WRAPPED,  // COM objects made for DOM nodes
     QD_COUNT_SEND_MESSAGE,       // SendMessageA calls that reached a window procedure
-    QD_COUNT_INTERNET_OPEN_URL,  // InternetOpenUrlW calls that reached the network layer
+    QD_COUNT_INTERNET_OPEN_URL,  // transfers that reached the network layer (InternetOpenUrlW, DOM fetches)
     QD_COUNT_COUNTER_COUNT
 };
 QD_API LONGLONG qdCounterGet(QdCounter counter);
@@ -98,3 +98,6 @@ QD_API HRESULT qdUnregisterClass(REFCLSID clsid);
 QD_API HRESULT qdCreateDomDocument(REFIID riid, void** ppv);
 
 // ---- internet extras ----------------------------------------------------------------------------
+// Time-outs of transfers, in seconds: connecting, a stall (less than 1 byte/s for that long) and the
+// whole transfer. 0 keeps a value's default (30, 30 and 300). For tests that need quick failures.
+QD_API void qdInternetSetTimeouts(DWORD connectSeconds, DWORD stallSeconds, DWORD totalSeconds);

@@ -1,0 +1,19 @@
+#include "internet/fetch.h"
+
+#include "internet/transfer.h"
+#include "kernel/utf.h"
+#include "qdplatform/qdextras.h"
+
+namespace qd {
+
+std::optional<std::string> fetchUrl(std::u16string_view url, std::u16string_view agent) {
+    TransferOptions options;
+    options.agent = utf16ToUtf8(agent);
+    Transfer transfer = transferUrl(url, options);
+    if (transfer.outcome != Transfer::Outcome::Complete) return std::nullopt;
+    // Reading the received body stands in for the reads of InternetReadFile.
+    if (qdShouldFail(QD_FAIL_INTERNET_READ)) return std::nullopt;
+    return std::move(transfer.body);
+}
+
+}  // namespace qd

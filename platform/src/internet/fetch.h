@@ -1,0 +1,15 @@
+// The platform's own fetch of a resource by URL (the DOM's external DTDs, documents loaded from
+// http and https), with the same policy as InternetOpenUrlW.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qd {
+
+// The whole body (an HTTP error page included; possibly empty), or none when the URL is not
+// http, https or ftp, or when nothing or only part of the resource arrived.
+std::optional<std::string> fetchUrl(std::u16string_view url, std::u16string_view agent = u"QD_XML");
+
+}  // namespace qd
