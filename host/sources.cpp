@@ -94,3 +94,15 @@ void FileSource::seek(DWORD position) {
 std::vector<BYTE> bytesOf(std::string_view text) {
     return std::vector<BYTE>(text.begin(), text.end());
 }
+
+_com_ptr_t<IXMLDOMDocument> makeHostDocument(std::u16string_view xml) {
+    _com_ptr_t<IXMLDOMDocument> document;
+    if (FAILED(qdCreateDomDocument(IID_IXMLDOMDocument, reinterpret_cast<void**>(&document))) || !document)
+        throw std::runtime_error("no DOM document");
+    if (!xml.empty()) {
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        if (FAILED(document->loadXML(_bstr_t(xml).GetBSTR(), &loaded)) || loaded == VARIANT_FALSE)
+            throw std::runtime_error("the host document's text does not load");
+    }
+    return document;
+}

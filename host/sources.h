@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qdplatform/comdef.h"
 #include "qdplatform/windows.h"
 
 // The Windows form of a path from the root: "/tmp/a.xml" gives "Z:\tmp\a.xml".
@@ -57,3 +58,7 @@ class FileSource {
 };
 
 std::vector<BYTE> bytesOf(std::string_view text);
+
+// A DOM document of the host's own: empty for no text, otherwise holding `xml` (loaded with
+// loadXML). Throws std::runtime_error when the document cannot be made or the text does not load.
+_com_ptr_t<IXMLDOMDocument> makeHostDocument(std::u16string_view xml = {});

@@ -86,9 +86,12 @@ void renderBlock(const DecodedDocument& d, size_t index, std::string& out) {
         const DecodedRun& r = b.runs[i];
         const uint32_t last = uint32_t{r.first} + r.runLength - 1;
         out += "  run " + std::to_string(i + 1) + " " + rangeText(r.first, last) + " font " +
-               std::to_string(r.fontNumber) + ", colour " + colourText(r.colour, kNoColour) +
-               ", background " + colourText(r.background, kNoBackground) + ", style " +
-               styleText(d, r.charStyleNumber);
+               std::to_string(r.fontNumber);
+        if (r.fontNumber != 0 && r.fontNumber <= b.fonts.size()) {
+            out += " " + quoteText(faceName(b.fonts[r.fontNumber - 1].fontRecord));
+        }
+        out += ", colour " + colourText(r.colour, kNoColour) + ", background " +
+               colourText(r.background, kNoBackground) + ", style " + styleText(d, r.charStyleNumber);
         if (r.linkId != 0) {
             const DecodedLink* link = findLink(d, r.linkId);
             out += ", link " + std::to_string(r.linkId) + (link ? " " + quoteText(link->linkUrl) : "");

@@ -54,7 +54,7 @@ ParaDefPtr CharStyleDef::getParaDef() const {
 
 void CharStyleDef::registerIn(FmtObject& document) {
     if (document.findStyle(this) >= 0) return;
-    document.addStyle(StyleDefPtr(this));
+    document.adoptStyle(this);
 }
 
 const ParaDef* CharStyleDef::registerFormatsIn(TextBlock& block) {

@@ -31,8 +31,20 @@ void FmtObject::setPath(std::u16string path) {
 
 void FmtObject::addStyle(StyleDefPtr style) {
     if (!style) return;
+    docInfo_.styles.emplace_back();
+    adopt(docInfo_.styles.back(), style.release());
+}
+
+void FmtObject::adoptStyle(StyleDefBase* style) {
+    if (style == nullptr) return;
+    // The slot is made first: should that fail, the style is still only its maker's.
+    docInfo_.styles.emplace_back();
+    adopt(docInfo_.styles.back(), style);
+}
+
+void FmtObject::adopt(StyleDefPtr& slot, StyleDefBase* style) {
+    slot.reset(style);
     style->listed_ = true;
-    docInfo_.styles.push_back(std::move(style));
     docInfo_.record.styleCount = static_cast<std::uint16_t>(docInfo_.styles.size());
 }
 

@@ -40,6 +40,9 @@ class FmtObject {
 
     // Appends without searching for an equal style; none is ignored. The document owns it from then on.
     void addStyle(StyleDefPtr style);
+    // The same for a style its maker holds by a plain pointer: should the append fail, the style stays
+    // with its maker.
+    void adoptStyle(StyleDefBase* style);
     // 0-based position of the first style equal to `style` (isSameStyle), -1 when none or absent.
     int findStyle(const StyleDefBase* style) const;
     // The first style whose name equals `name` exactly, or none.
@@ -52,6 +55,8 @@ class FmtObject {
 
   private:
     friend void rebuildStyleDefs(FmtObject& document, const StyleList& source);
+    // Fills a new last slot of the style list.
+    void adopt(StyleDefPtr& slot, StyleDefBase* style);
     // Takes the styles out of the list, leaving it empty (record count included).
     StyleList takeStyles();
 

@@ -82,7 +82,7 @@ ParaDefPtr ParaStyleDef::getParaDef() const {
 
 void ParaStyleDef::registerIn(FmtObject& document) {
     if (document.findStyle(this) >= 0) return;
-    document.addStyle(StyleDefPtr(this));
+    document.adoptStyle(this);
 }
 
 const ParaDef* ParaStyleDef::registerFormatsIn(TextBlock& block) {

@@ -244,3 +244,29 @@ TEST_F(ImportSources, HostObjectThatIsNotADomDocumentFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImportSources, HostDocumentWithContentIsImportedAsItStands) {
+    _com_ptr_t<IXMLDOMDocument> document = makeHostDocument(u"<doc><p>text</p></doc>");
+    GlobalBlock block = makeGlobalSource("<other/>");
+    FilterParams params = FilterParamsBuilder().hostDocument(document).build();
+    ASSERT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, &params), ResultOk);
+    EXPECT_FALSE(log.fromBuffer);
+    EXPECT_NE(log.bytes, nullptr);
+    EXPECT_EQ(log.offered, 0u);
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(log.params, &params);
+}
+
+TEST_F(ImportSources, EmptyHostDocumentLetsTheNextSourceBeImported) {
+    _com_ptr_t<IXMLDOMDocument> document = makeHostDocument();
+    GlobalBlock block = makeGlobalSource("<other/>");
+    FilterParams params = FilterParamsBuilder().hostDocument(document).build();
+    ASSERT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, &params), ResultOk);
+    EXPECT_TRUE(log.fromBuffer);
+    EXPECT_EQ(log.seenBytes, "<other/>");
+    EXPECT_EQ(used, 8u);
+}
+
+}  // namespace

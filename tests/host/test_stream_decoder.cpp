@@ -284,6 +284,37 @@ TEST(StreamDecoder, ReportsTheFirstInconsistencyWithItsOffset) {
     }
 }
 
+// Link ids belong to the document: a run may name a link of another block, and no two links of
+// the document share an id.
+TEST(StreamDecoder, LinkIdsAcrossBlocks) {
+    auto blockWithLink = [](uint16_t runLink, std::vector<Bytes> links) {
+        Block k;
+        k.text = u"x";
+        k.terminator = true;
+        k.runs = {runRecord(1, 1, 1, 0x40000000, runLink)};
+        k.fonts = {fontRecord("Arial", -240, 400)};
+        k.fontExts = {fontRecordExt(u"Arial")};
+        k.links = std::move(links);
+        k.runStyles = {stylePart(0)};
+        return textBlock(k);
+    };
+    Document d;
+    d.blocks = {blockWithLink(0, {linkRecord(1, u"a")}), blockWithLink(1, {linkRecord(2, u"")})};
+    const DecodeResult r = decodeStream(documentStream(d).bytes);
+    ASSERT_TRUE(r.ok()) << describe(r);
+    EXPECT_EQ(r.document().textBlocks[1].runs[0].linkId, 1);
+    EXPECT_EQ(r.document().textBlocks[1].links[0].urlBytes, 0u);
+    EXPECT_TRUE(r.document().textBlocks[1].links[0].linkUrl.empty());
+
+    d.blocks = {blockWithLink(0, {linkRecord(1, u"a")}), blockWithLink(0, {linkRecord(1, u"b")})};
+    const Bytes again = documentStream(d);
+    const DecodeResult dup = decodeStream(again.bytes);
+    ASSERT_FALSE(dup.ok());
+    EXPECT_EQ(dup.error().offset, again.at("b2.link1"));
+    EXPECT_NE(dup.error().message.find("text block 2: link 1 repeats link id 1"), std::string::npos)
+        << describe(dup);
+}
+
 TEST(StreamDecoder, EveryTruncationIsAnErrorInsideTheInput) {
     const Bytes streams[] = {documentStream(Document{}), documentStream(sampleDocument())};
     for (const Bytes& s : streams) {

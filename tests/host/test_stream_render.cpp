@@ -59,9 +59,9 @@ text block 1: 15 characters and a terminating NUL, flags 0x011F
   paragraph 2 [12..13] style 2 "cell", format 1: "A\n"
   paragraph 3 [14..15] style 2 "cell", format 1: "B\n"
   paragraph 4 [16..16] style 2 "cell", format 1: ""
-  run 1 [1..6] font 1, colour none, background none, style none: "Intro "
-  run 2 [7..10] font 2, colour 0x0000FF, background none, style 3 "a", link 1 "http://example.com/": "link"
-  run 3 [11..15] font 1, colour none, background none, style none: "\nA\nB\n"
+  run 1 [1..6] font 1 "Arial", colour none, background none, style none: "Intro "
+  run 2 [7..10] font 2 "Arial", colour 0x0000FF, background none, style 3 "a", link 1 "http://example.com/": "link"
+  run 3 [11..15] font 1 "Arial", colour none, background none, style none: "\nA\nB\n"
   font 1 "Arial" height -240 weight 400, wide name "Arial"
   font 2 "Arial" height -240 weight 700 underline, wide name "Arial"
   paragraph format 1 alignment 0, flags 0x0000, indents 0 0 0, spacing 0 0, line spacing 100%, list type 1, background none

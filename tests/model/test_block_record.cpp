@@ -44,7 +44,7 @@ TEST(BlockRecord, OneParagraphBlockIs362) {
     EXPECT_EQ(u16At(b, l.flags()), 0x11Fu);
 
     std::size_t at = l.records();
-    // Run part 1.
+    // The run's first record.
     EXPECT_EQ(u16At(b, at), 1u);
     EXPECT_EQ(u16At(b, at + 2), 1u);
     EXPECT_EQ(u16At(b, at + 4), 3u);
@@ -54,7 +54,7 @@ TEST(BlockRecord, OneParagraphBlockIs362) {
     // The font record.
     EXPECT_EQ(0, std::memcmp(&b[at], &f.block->fonts()[0]->fontRecord, 50));
     at += 50;
-    // Paragraphs, part 1: format 1, 1..3, then the null paragraph on the NUL at 4.
+    // The paragraphs' first records: format 1, 1..3, then the null paragraph on the NUL at 4.
     const std::uint16_t paragraphs[6] = {1, 1, 3, 1, 4, 4};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(u16At(b, at + 2 * i), paragraphs[i]) << i;
     at += 12;
@@ -68,7 +68,7 @@ TEST(BlockRecord, OneParagraphBlockIs362) {
         0, std::memcmp(&b[at], reinterpret_cast<const unsigned char*>(f.block->paraFormats()[0].get()) + 62,
                        32));
     at += 32;
-    // Run part 2 and paragraph part 2: style numbers and zeros.
+    // The second records of run and paragraphs: style numbers and zeros.
     EXPECT_EQ(u16At(b, at), 2u);
     at += 18;
     EXPECT_EQ(u16At(b, at), 2u);

@@ -47,6 +47,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(302, b"", [("Location", "/hello")])
         elif p == "/redirect-file":
             self.send(302, b"", [("Location", "file:///etc/hostname")])
+        elif p == "/loop":
+            self.send(302, b"", [("Location", "/loop")])
         elif p == "/empty":
             self.send(200, b"")
         elif p == "/big":
@@ -72,7 +74,16 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 server = Server(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
+tls_port = 0
+if len(sys.argv) == 3:
+    import ssl, threading
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[1], sys.argv[2])
+    tls = Server(("127.0.0.1", 0), Handler)
+    tls.socket = context.wrap_socket(tls.socket, server_side=True)
+    tls_port = tls.server_address[1]
+    threading.Thread(target=tls.serve_forever, daemon=True).start()
+print(server.server_address[1], tls_port, flush=True)
 server.serve_forever()
 )PY";
 
@@ -84,6 +95,11 @@ class InternetTest : public ::testing::Test {
         folder_ = std::filesystem::temp_directory_path() / ("qd-internet-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "server.py") << kServer;
+        // A self-signed certificate for the TLS side; without openssl that side is left out.
+        std::string cert = (folder_ / "cert.pem").string(), key = (folder_ / "key.pem").string();
+        std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+                           key + " -out " + cert + " >/dev/null 2>&1";
+        bool haveCert = std::system(make.c_str()) == 0;
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         pid_ = fork();
@@ -93,13 +109,18 @@ class InternetTest : public ::testing::Test {
             close(out[0]);
             close(out[1]);
             std::string script = (folder_ / "server.py").string();
-            execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            if (haveCert) {
+                execlp("python3", "python3", script.c_str(), cert.c_str(), key.c_str(),
+                       static_cast<char*>(nullptr));
+            } else {
+                execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
         close(out[1]);
         FILE* reader = fdopen(out[0], "r");
         ASSERT_NE(reader, nullptr);
-        ASSERT_EQ(std::fscanf(reader, "%d", &port_), 1) << "the test server did not start";
+        ASSERT_EQ(std::fscanf(reader, "%d %d", &port_, &tlsPort_), 2) << "the test server did not start";
         std::fclose(reader);
     }
 
@@ -156,6 +177,7 @@ class InternetTest : public ::testing::Test {
 
     static inline pid_t pid_ = -1;
     static inline int port_ = 0;
+    static inline int tlsPort_ = 0;
     static inline std::filesystem::path folder_;
     HINTERNET session_ = nullptr;
 };
@@ -223,6 +245,20 @@ TEST_F(InternetTest, OnlyHttpHttpsAndFtpReachTheNetwork) {
 
 TEST_F(InternetTest, RedirectToAnotherSchemeIsRefused) {
     EXPECT_EQ(open(url(u"/redirect-file")), nullptr);
+}
+
+TEST_F(InternetTest, EndlessRedirectsGiveNone) {
+    EXPECT_EQ(open(url(u"/loop")), nullptr);
+}
+
+TEST_F(InternetTest, UntrustedCertificateIsRefused) {
+    if (tlsPort_ == 0) GTEST_SKIP() << "no certificate could be made";
+    std::string text = "https://127.0.0.1:" + std::to_string(tlsPort_) + "/hello";
+    std::u16string location(text.begin(), text.end());
+    qdCounterReset(QD_COUNT_INTERNET_OPEN_URL);
+    EXPECT_EQ(open(location), nullptr);
+    EXPECT_EQ(qd::fetchUrl(location), std::nullopt);
+    EXPECT_EQ(qdCounterGet(QD_COUNT_INTERNET_OPEN_URL), 2);
 }
 
 TEST_F(InternetTest, NoServerGivesNone) {
