@@ -1,5 +1,4 @@
-// The reader the factory makes while the library has no XML reader: every
-// source fails with ResultFailed.
+// The reader the factory makes while the library has no XML reader: every source fails with ResultFailed.
 #pragma once
 
 #include "frame/qd_reader.h"
