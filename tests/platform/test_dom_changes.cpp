@@ -1,0 +1,230 @@
+// Changing the DOM: appends, inserts, removals, text written back, live lists and their cost.
+#include "dom_test_support.h"
+
+using namespace domtest;
+
+namespace {
+
+IXMLDOMTextPtr newText(const IXMLDOMDocumentPtr& doc, std::u16string_view text) {
+    IXMLDOMTextPtr node;
+    EXPECT_EQ(doc->createTextNode(_bstr_t(text).GetBSTR(), &node), S_OK);
+    return node;
+}
+
+IXMLDOMElementPtr newElement(const IXMLDOMDocumentPtr& doc, std::u16string_view name) {
+    IXMLDOMElementPtr node;
+    EXPECT_EQ(doc->createElement(_bstr_t(name).GetBSTR(), &node), S_OK);
+    return node;
+}
+
+TEST(DomChanges, AppendedTextStaysASeparateNode) {
+    IXMLDOMDocumentPtr doc = parsed("<a>x</a>");
+    IXMLDOMNodePtr root = rootOf(doc);
+    IXMLDOMTextPtr placeholder = newText(doc, u"\u0001");
+    IXMLDOMNodePtr appended;
+    ASSERT_EQ(root->appendChild(placeholder, &appended), S_OK);
+    EXPECT_TRUE(sameNode(appended, placeholder));
+    auto kids = childrenOf(root);
+    ASSERT_EQ(kids.size(), 2u);
+    EXPECT_EQ(dataOf(kids[0]), "x");
+    EXPECT_EQ(dataOf(kids[1]), "\x01");
+    EXPECT_TRUE(sameNode(kids[1], placeholder));
+    IXMLDOMNodePtr parent;
+    ASSERT_EQ(placeholder->get_parentNode(&parent), S_OK);
+    EXPECT_TRUE(sameNode(parent, root));
+}
+
+TEST(DomChanges, WrittenTextKeepsTheNode) {
+    IXMLDOMDocumentPtr doc = parsed("<a>  old &amp; text </a>");
+    IXMLDOMNodePtr text = childrenOf(rootOf(doc))[0];
+    const char16_t* writes[] = {u"new &amp; <raw>", u"", u"\u0001"};
+    const char* expected[] = {"new &amp; <raw>", "", "\x01"};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(text->put_text(_bstr_t(writes[i]).GetBSTR()), S_OK);
+        auto kids = childrenOf(rootOf(doc));
+        ASSERT_EQ(kids.size(), 1u);
+        EXPECT_TRUE(sameNode(kids[0], text));
+        EXPECT_EQ(dataOf(kids[0]), expected[i]);
+    }
+}
+
+TEST(DomChanges, InsertRemoveAndFragments) {
+    IXMLDOMDocumentPtr doc = parsed("<a><b/><c/></a>");
+    IXMLDOMNodePtr root = rootOf(doc);
+    auto kids = childrenOf(root);
+    IXMLDOMNodePtr inserted;
+    _variant_t before;
+    before.vt = VT_UNKNOWN;
+    before.punkVal = kids[1];
+    before.punkVal->AddRef();
+    ASSERT_EQ(root->insertBefore(newElement(doc, u"x"), before, &inserted), S_OK);
+    EXPECT_EQ(shapeOf(root), "1:b 1:x 1:c");
+
+    IXMLDOMDocumentFragmentPtr fragment;
+    ASSERT_EQ(doc->createDocumentFragment(&fragment), S_OK);
+    IXMLDOMNodePtr out;
+    fragment->appendChild(newElement(doc, u"f1"), &out);
+    fragment->appendChild(newText(doc, u"t"), &out);
+    ASSERT_EQ(root->appendChild(fragment, &out), S_OK);
+    EXPECT_EQ(shapeOf(root), "1:b 1:x 1:c 1:f1 3:#text");
+    EXPECT_EQ(shapeOf(IXMLDOMNodePtr(fragment)), "");
+
+    IXMLDOMNodePtr removed;
+    ASSERT_EQ(root->removeChild(kids[0], &removed), S_OK);
+    EXPECT_EQ(shapeOf(root), "1:x 1:c 1:f1 3:#text");
+    IXMLDOMNodePtr none;
+    EXPECT_EQ(removed->get_parentNode(&none), S_FALSE);
+    // A removed node can go back in, and moving a node takes it from its old place.
+    ASSERT_EQ(root->appendChild(removed, &out), S_OK);
+    ASSERT_EQ(root->appendChild(childrenOf(root)[0], &out), S_OK);
+    EXPECT_EQ(shapeOf(root), "1:c 1:f1 3:#text 1:b 1:x");
+}
+
+TEST(DomChanges, RejectedChanges) {
+    IXMLDOMDocumentPtr doc = parsed("<a><b/></a>");
+    IXMLDOMDocumentPtr other = parsed("<o/>");
+    IXMLDOMNodePtr root = rootOf(doc);
+    IXMLDOMNodePtr b = childrenOf(root)[0];
+    IXMLDOMNodePtr out;
+    EXPECT_EQ(b->appendChild(root, &out), E_FAIL);                    // a cycle
+    EXPECT_EQ(root->appendChild(rootOf(other), &out), E_INVALIDARG);  // another document
+    EXPECT_EQ(root->appendChild(nullptr, &out), E_INVALIDARG);
+    EXPECT_EQ(IXMLDOMNodePtr(doc)->appendChild(newElement(doc, u"second"), &out), E_FAIL);
+    EXPECT_EQ(IXMLDOMNodePtr(doc)->appendChild(newText(doc, u"t"), &out), E_FAIL);
+    IXMLDOMNodePtr text = IXMLDOMNodePtr(newText(doc, u"t"));
+    EXPECT_EQ(text->appendChild(newElement(doc, u"x"), &out), E_FAIL);
+    EXPECT_EQ(root->removeChild(text, &out), E_INVALIDARG);
+    EXPECT_EQ(shapeOf(root), "1:b");
+    IXMLDOMElementPtr bad;
+    EXPECT_EQ(doc->createElement(_bstr_t(u"1bad").GetBSTR(), &bad), E_FAIL);
+    qdFailAfter(QD_FAIL_DOM_CREATE, 1);
+    EXPECT_EQ(doc->createElement(_bstr_t(u"fine").GetBSTR(), &bad), E_OUTOFMEMORY);
+    EXPECT_EQ(bad, nullptr);
+}
+
+TEST(DomChanges, CreatedNodesBelongToTheDocument) {
+    IXMLDOMDocumentPtr doc = parsed("<a/>");
+    IXMLDOMElementPtr made = newElement(doc, u"svg:rect");
+    EXPECT_EQ(nameOf(IXMLDOMNodePtr(made)), "svg:rect");
+    IXMLDOMDocumentPtr owner;
+    ASSERT_EQ(made->get_ownerDocument(&owner), S_OK);
+    EXPECT_TRUE(sameNode(owner, doc));
+    ASSERT_EQ(made->setAttribute(_bstr_t(u"k").GetBSTR(), _variant_t(_bstr_t(u"v&w"))), S_OK);
+    _variant_t value;
+    ASSERT_EQ(made->getAttribute(_bstr_t(u"k").GetBSTR(), &value), S_OK);
+    EXPECT_EQ(utf8(value.bstrVal), "v&w");
+}
+
+TEST(DomChanges, ListsAreLive) {
+    IXMLDOMDocumentPtr doc = parsed("<a/>");
+    IXMLDOMNodePtr root = rootOf(doc);
+    IXMLDOMNodeListPtr list;
+    ASSERT_EQ(root->get_childNodes(&list), S_OK);
+    LONG length = -1;
+    list->get_length(&length);
+    EXPECT_EQ(length, 0);
+    IXMLDOMNodePtr out;
+    root->appendChild(newText(doc, u"\u0001"), &out);
+    list->get_length(&length);
+    EXPECT_EQ(length, 1);
+    root->put_text(_bstr_t(u"").GetBSTR());
+    list->get_length(&length);
+    EXPECT_EQ(length, 0);
+}
+
+// Reading every child of a wide element by index costs one sibling step per child, also after the
+// list changed.
+TEST(DomChanges, ReadingAllChildrenIsLinear) {
+    constexpr int n = 2000;
+    std::string xml = "<a>";
+    for (int i = 0; i < n; ++i) xml += "<c/>";
+    xml += "</a>";
+    IXMLDOMDocumentPtr doc = parsed(xml);
+    IXMLDOMNodePtr root = rootOf(doc);
+    IXMLDOMNodeListPtr list;
+    ASSERT_EQ(root->get_childNodes(&list), S_OK);
+    auto readAll = [&] {
+        qdCounterReset(QD_COUNT_DOM_SIBLING_STEPS);
+        LONG length = 0;
+        list->get_length(&length);
+        for (LONG i = 0; i < length; ++i) {
+            IXMLDOMNodePtr child;
+            list->get_item(i, &child);
+        }
+        return std::make_pair(length, qdCounterGet(QD_COUNT_DOM_SIBLING_STEPS));
+    };
+    auto [length, steps] = readAll();
+    EXPECT_EQ(length, n);
+    EXPECT_LE(steps, 2 * n);
+    IXMLDOMNodePtr out;
+    root->appendChild(newElement(doc, u"extra"), &out);
+    std::tie(length, steps) = readAll();
+    EXPECT_EQ(length, n + 1);
+    EXPECT_LE(steps, 2 * n);
+    IXMLDOMNodePtr first;
+    list->get_item(0, &first);
+    root->removeChild(first, &out);
+    std::tie(length, steps) = readAll();
+    EXPECT_EQ(length, n);
+    EXPECT_LE(steps, 2 * n);
+    // Each child got one object, and reading them again makes no new ones.
+    qdCounterReset(QD_COUNT_DOM_NODES_WRAPPED);
+    readAll();
+    EXPECT_EQ(qdCounterGet(QD_COUNT_DOM_NODES_WRAPPED), n);
+}
+
+// The walk's pattern: each empty child gets a placeholder while the parent's list is being read.
+TEST(DomChanges, AppendingUnderEachChildKeepsTheParentListCheap) {
+    constexpr int n = 1000;
+    std::string xml = "<a>";
+    for (int i = 0; i < n; ++i) xml += "<c/>";
+    xml += "</a>";
+    IXMLDOMDocumentPtr doc = parsed(xml);
+    IXMLDOMNodeListPtr list;
+    ASSERT_EQ(rootOf(doc)->get_childNodes(&list), S_OK);
+    qdCounterReset(QD_COUNT_DOM_SIBLING_STEPS);
+    LONG length = 0;
+    list->get_length(&length);
+    for (LONG i = 0; i < length; ++i) {
+        IXMLDOMNodePtr child, out;
+        list->get_item(i, &child);
+        child->appendChild(newText(doc, u"\u0001"), &out);
+    }
+    EXPECT_LE(qdCounterGet(QD_COUNT_DOM_SIBLING_STEPS), 2 * n);
+}
+
+TEST(DomChanges, NodesOutliveTheirDocumentReference) {
+    IXMLDOMNodePtr kept;
+    {
+        IXMLDOMDocumentPtr doc = parsed("<a><b>text</b></a>");
+        kept = childrenOf(childrenOf(rootOf(doc))[0])[0];
+    }
+    EXPECT_EQ(dataOf(kept), "text");
+    IXMLDOMDocumentPtr owner;
+    ASSERT_EQ(kept->get_ownerDocument(&owner), S_OK);
+    // A new load leaves nodes of the old content readable.
+    EXPECT_EQ(loadBytes(owner, "<z/>").errorCode, 0);
+    EXPECT_EQ(dataOf(kept), "text");
+    IXMLDOMNodePtr out;
+    EXPECT_EQ(rootOf(owner)->appendChild(kept, &out), E_INVALIDARG);
+}
+
+TEST(DomChanges, ReferenceCountsComeBackToZero) {
+    IXMLDOMDocument* raw = nullptr;
+    ASSERT_EQ(qdCreateDomDocument(IID_IXMLDOMDocument, reinterpret_cast<void**>(&raw)), S_OK);
+    VARIANT_BOOL ok;
+    raw->loadXML(_bstr_t(u"<a><b/></a>").GetBSTR(), &ok);
+    IXMLDOMElement* root = nullptr;
+    ASSERT_EQ(raw->get_documentElement(&root), S_OK);
+    IXMLDOMElement* again = nullptr;
+    raw->get_documentElement(&again);
+    EXPECT_EQ(root, again);
+    EXPECT_EQ(again->Release(), 1u);
+    IXMLDOMElement* loose = nullptr;
+    raw->createElement(_bstr_t(u"loose").GetBSTR(), &loose);
+    EXPECT_EQ(loose->Release(), 0u);
+    EXPECT_EQ(root->Release(), 0u);
+    EXPECT_EQ(raw->Release(), 0u);
+}
+
+}  // namespace
