@@ -8,7 +8,7 @@
 #include "frame/code_page.h"
 #include "frame/exception_boundary.h"
 #include "frame/throw_code.h"
-#include "frame/unsupported_reader.h"
+#include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
 #include "model/writer/qd_fmt_writer.h"
 #include "qdplatform/comdef.h"
@@ -17,8 +17,8 @@ namespace {
 
 class XMLFilterFactory : public QdFilterFactory {
   public:
-    std::unique_ptr<QdReader> createReader(FilterParams*) override {
-        return std::make_unique<UnsupportedReader>();
+    std::unique_ptr<QdReader> createReader(FilterParams* params) override {
+        return std::make_unique<QdCssFormatter>(params);
     }
     std::unique_ptr<FmtVisitor> createWriter(std::ostream* stream) override {
         return std::make_unique<QDFmtWriter>(*stream);

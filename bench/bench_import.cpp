@@ -1,0 +1,131 @@
+// Import of generated book-like documents from bytes through the filter's exported entry, against
+// the parser's own tree build of the same bytes in the same run. The counter "ratio" is the import's
+// time over the parser's; "ms_per_MB" shows whether the cost per megabyte stays flat.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "frame/filter_params.h"
+#include "frame/filter_result.h"
+#include "host/filter_library.h"
+#include "host/filter_params_builder.h"
+#include "qdplatform/windows.h"
+
+namespace {
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// Sections of headings and paragraphs with inline elements, character references, built-in and
+// declared entities, until the document has the given size.
+std::string bookDocument(std::size_t bytes) {
+    std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE book [<!ENTITY co \"Quill &amp; Daughters\">]>\n<book>\n<title>Generated book</title>\n";
+    const char* words[] = {"river",  "valley", "stone", "delta",  "current", "bank",
+                           "spring", "flood",  "clay",  "meadow", "estuary", "source"};
+    std::size_t w = 0;
+    int section = 0;
+    while (doc.size() < bytes) {
+        const std::string number = std::to_string(++section);
+        doc += "<section id=\"s" + number + "\">\n<heading>Chapter " + number + "</heading>\n";
+        for (int p = 0; p < 12 && doc.size() < bytes; ++p) {
+            doc += "<para>";
+            for (int s = 0; s < 6; ++s) {
+                for (int k = 0; k < 9; ++k) {
+                    doc += words[w++ % 12];
+                    doc += ' ';
+                }
+                switch (s) {
+                    case 1:
+                        doc += "<em>emphasised words</em> ";
+                        break;
+                    case 2:
+                        doc += "&amp; &lt;tags&gt; caf&#233; ";
+                        break;
+                    case 3:
+                        doc += "<b>bold <i>and italic</i></b> ";
+                        break;
+                    case 4:
+                        doc += "by &co; ";
+                        break;
+                    default:
+                        break;
+                }
+                doc += "ends here.\n";
+            }
+            doc += "</para>\n";
+        }
+        doc += "</section>\n";
+    }
+    doc += "</book>\n";
+    return doc;
+}
+
+std::string filterPath() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) throw std::runtime_error("cannot find this program's folder");
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/'));
+    return dir.substr(0, dir.rfind('/')) + "/lib/libqdxml.so";
+}
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_ImportAgainstParser(benchmark::State& state) {
+    const std::string doc = bookDocument(static_cast<std::size_t>(state.range(0)) * kMegabyte);
+    CoInitialize(nullptr);
+    {
+        FilterLibrary library(filterPath());
+        double importTotal = 0;
+        double parseTotal = 0;
+        for ([[maybe_unused]] auto _ : state) {
+            FilterParams params = FilterParamsBuilder().byteCount(static_cast<DWORD>(doc.size())).build();
+            HGLOBAL result = nullptr;
+            DWORD used = 0;
+            const auto start = std::chrono::steady_clock::now();
+            const WORD code =
+                library.import()(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(doc.data()),
+                                 &result, &params, &used);
+            const auto imported = std::chrono::steady_clock::now();
+            if (code != ResultOk) {
+                state.SkipWithError(("import failed with result " + std::to_string(code)).c_str());
+                break;
+            }
+            GlobalFree(result);
+            const auto parseStart = std::chrono::steady_clock::now();
+            xmlDocPtr tree = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, 0);
+            xmlFreeDoc(tree);
+            const auto parsed = std::chrono::steady_clock::now();
+            const double importSeconds = seconds(imported - start);
+            importTotal += importSeconds;
+            parseTotal += seconds(parsed - parseStart);
+            state.SetIterationTime(importSeconds);
+        }
+        const double megabytes = static_cast<double>(doc.size()) / kMegabyte;
+        const double n = static_cast<double>(state.iterations());
+        if (n > 0 && parseTotal > 0) {
+            state.counters["ratio"] = importTotal / parseTotal;
+            state.counters["import_ms_per_MB"] = 1000 * importTotal / n / megabytes;
+            state.counters["parse_ms_per_MB"] = 1000 * parseTotal / n / megabytes;
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(doc.size()) * state.iterations());
+    }
+    CoUninitialize();
+}
+
+BENCHMARK(BM_ImportAgainstParser)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAgainstParser)->Arg(10)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAgainstParser)->Arg(50)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,272 @@
+// qdxml-import: imports one XML document through the filter, as a host would, and prints the
+// document it gets back.
+//
+//   qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/filter_params.h"
+#include "frame/filter_result.h"
+#include "host/filter_library.h"
+#include "host/filter_params_builder.h"
+#include "host/stream_decoder.h"
+#include "host/stream_render_json.h"
+#include "host/stream_render_text.h"
+#include "qdplatform/comdef.h"
+#include "qdplatform/qdextras.h"
+#include "qdplatform/windows.h"
+
+QD_SMARTPTR_TYPEDEF(IXMLDOMDocument);
+
+namespace {
+
+constexpr UINT kMeasureMessage = 0x514;
+constexpr LONG kPageWidth = 12240;  // 8.5 inches
+constexpr SHORT kMargin = 1440;
+
+struct Options {
+    std::string source = "path";
+    bool links = false;
+    bool json = false;
+    std::string output;
+    std::string document;
+};
+
+[[noreturn]] void usage(const char* message) {
+    std::cerr
+        << "qdxml-import: " << message << "\n"
+        << "usage: qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml\n";
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--source" && i + 1 < argc) {
+            options.source = argv[++i];
+        } else if (arg == "--links") {
+            options.links = true;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "-o" && i + 1 < argc) {
+            options.output = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            usage(("unknown option " + arg).c_str());
+        } else if (options.document.empty()) {
+            options.document = arg;
+        } else {
+            usage("one document only");
+        }
+    }
+    if (options.document.empty()) usage("no document given");
+    const char* kinds[] = {"path", "bytes", "global", "file", "dom"};
+    bool known = false;
+    for (const char* k : kinds) known = known || options.source == k;
+    if (!known) usage(("unknown source kind " + options.source).c_str());
+    return options;
+}
+
+const char* resultName(WORD code) {
+    switch (code) {
+        case ResultOk:
+            return "ResultOk";
+        case ResultFileError:
+            return "ResultFileError";
+        case ResultNoMemory:
+            return "ResultNoMemory";
+        case ResultNoSource:
+            return "ResultNoSource";
+        case ResultNoTarget:
+            return "ResultNoTarget";
+        case ResultNotSupported:
+            return "ResultNotSupported";
+        case ResultFailed:
+            return "ResultFailed";
+        case ResultParseError:
+            return "ResultParseError";
+        default:
+            return "unknown result";
+    }
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("cannot read the working directory");
+    return std::string(cwd) + "/" + path;
+}
+
+// The filter lies in the lib folder beside the bin folder of this program.
+std::string filterPath() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) throw std::runtime_error("cannot find this program's own folder");
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/'));
+    return dir.substr(0, dir.rfind('/')) + "/lib/libqdxml.so";
+}
+
+std::vector<BYTE> readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::u16string widen(const std::string& s) {
+    std::u16string out;
+    const int n = MultiByteToWideChar(65001, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    out.resize(static_cast<std::size_t>(n));
+    MultiByteToWideChar(65001, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+// The host's own measurement of a formatted-text document: each character is half as wide as
+// its font is high, each paragraph one line.
+LRESULT measureWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kMeasureMessage) return DefWindowProcA(window, message, wParam, lParam);
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(wParam);
+    auto* rect = reinterpret_cast<RECT*>(lParam);
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
+    if (bytes == nullptr || rect == nullptr) return 0;
+    const qdhost::DecodeResult decoded = qdhost::decodeStream(bytes, GlobalSize(block));
+    GlobalUnlock(block);
+    if (!decoded) return 0;
+    LONG width = 0;
+    LONG height = 0;
+    for (const auto& tb : decoded.document().textBlocks) {
+        for (const auto& p : tb.paragraphs) {
+            LONG lineWidth = 0;
+            LONG lineHeight = 0;
+            for (const auto& r : tb.runs) {
+                if (r.first < p.first || r.first > p.last || r.fontNumber == 0 ||
+                    r.fontNumber > tb.fonts.size()) {
+                    continue;
+                }
+                const LONG fontHeight = std::abs(tb.fonts[r.fontNumber - 1].fontRecord.lfHeight);
+                lineWidth += r.runLength * fontHeight / 2;
+                lineHeight = std::max(lineHeight, fontHeight);
+            }
+            width = std::max(width, lineWidth);
+            height += lineHeight;
+        }
+    }
+    rect->right = width;
+    rect->bottom = height;
+    return 1;
+}
+
+// A DOM document loaded by the host from the file, for the "dom" source.
+IXMLDOMDocumentPtr loadHostDocument(const std::string& path) {
+    IXMLDOMDocumentPtr doc;
+    if (FAILED(doc.CreateInstance(u"Msxml2.DOMDocument"))) throw std::runtime_error("no DOM document class");
+    _variant_t location(widen(path).c_str());
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    doc->load(location, &ok);
+    return doc;
+}
+
+struct Outcome {
+    WORD code = ResultFailed;
+    std::vector<BYTE> stream;
+    DWORD used = 0;
+};
+
+Outcome runImport(const Options& options, HWND window) {
+    FilterLibrary library(filterPath());
+    const std::string path = absolutePath(options.document);
+    const std::u16string widePath = widen(path);
+    FilterParamsBuilder builder;
+    builder.page(kPageWidth, 15840).margins(kMargin, kMargin, kMargin, kMargin).hostWindow(window);
+    if (options.links) builder.importFlags(0x400);
+
+    HGLOBAL xml = nullptr;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::vector<BYTE> bytes;
+    IXMLDOMDocumentPtr dom;
+    if (options.source == "path") {
+        builder.sourcePath(widePath.c_str());
+    } else if (options.source == "bytes") {
+        bytes = readWhole(path);
+        builder.byteCount(static_cast<DWORD>(bytes.size()));
+    } else if (options.source == "global") {
+        bytes = readWhole(path);
+        xml = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+        void* p = GlobalLock(xml);
+        if (p == nullptr) throw std::runtime_error("cannot make the source block");
+        if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(xml);
+        if (bytes.empty()) throw std::runtime_error("the document is empty");
+    } else if (options.source == "file") {
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+    } else {
+        dom = loadHostDocument(path);
+        builder.hostDocument(dom);
+    }
+
+    FilterParams params = builder.build();
+    Outcome outcome;
+    HGLOBAL result = nullptr;
+    outcome.code =
+        library.import()(xml, file, bytes.empty() ? nullptr : bytes.data(), &result, &params, &outcome.used);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (xml != nullptr) GlobalFree(xml);
+    if (outcome.code == ResultOk && result != nullptr) {
+        const auto* p = static_cast<const BYTE*>(GlobalLock(result));
+        if (p != nullptr) outcome.stream.assign(p, p + GlobalSize(result));
+        GlobalUnlock(result);
+        GlobalFree(result);
+    }
+    if (params.stylesheetLocation != nullptr) GlobalFree(params.stylesheetLocation);
+    return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    CoInitialize(nullptr);
+    int status = 0;
+    try {
+        HWND window = qdCreateWindow(measureWindow, 0);
+        const Outcome outcome = runImport(options, window);
+        DestroyWindow(window);
+        if (outcome.code != ResultOk) {
+            std::cerr << "qdxml-import: result " << outcome.code << " " << resultName(outcome.code) << "\n";
+            status = 1;
+        } else if (!options.output.empty()) {
+            std::ofstream out(options.output, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(outcome.stream.data()),
+                      static_cast<std::streamsize>(outcome.stream.size()));
+            if (!out) throw std::runtime_error("cannot write " + options.output);
+        } else {
+            const qdhost::DecodeResult decoded = qdhost::decodeStream(outcome.stream);
+            if (!decoded) {
+                throw std::runtime_error("the returned stream does not decode at byte " +
+                                         std::to_string(decoded.error().offset) + ": " +
+                                         decoded.error().message);
+            }
+            std::cout << (options.json ? qdhost::renderJson(decoded.document())
+                                       : qdhost::renderText(decoded.document()));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "qdxml-import: " << e.what() << "\n";
+        status = 2;
+    } catch (const _com_error& e) {
+        std::cerr << "qdxml-import: COM failure 0x" << std::hex << static_cast<unsigned>(e.Error()) << "\n";
+        status = 2;
+    }
+    CoUninitialize();
+    return status;
+}

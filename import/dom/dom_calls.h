@@ -1,0 +1,62 @@
+// The DOM members the import calls, as functions that raise _com_error with the HRESULT of a
+// failing call and E_POINTER for a missing required pointer. An absent result (S_FALSE with a null
+// value) comes back as a null pointer or an empty optional; a query answered with E_NOINTERFACE
+// gives a null pointer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "import/dom/dom_types.h"
+
+namespace dom {
+
+// Raises _com_error for a failing HRESULT; S_FALSE is success.
+void check(HRESULT hr);
+// Raises _com_error E_POINTER for a null pointer.
+void require(const void* p);
+
+// Queries.
+IXMLDOMNodePtr queryNode(IUnknown* unknown);
+IXMLDOMDocumentPtr queryDocument(IUnknown* unknown);
+IXMLDOMNodePtr asNode(IXMLDOMDocument* doc);
+// Two pointers name one node when their IUnknown interfaces are equal.
+bool isSameNode(IUnknown* a, IUnknown* b);
+
+// Nodes.
+LONG nodeType(IXMLDOMNode* node);
+// The name up to its first NUL.
+std::u16string nodeName(IXMLDOMNode* node);
+IXMLDOMNodePtr parentNode(IXMLDOMNode* node);
+// The parent, which must exist.
+IXMLDOMNodePtr requiredParentNode(IXMLDOMNode* node);
+IXMLDOMDocumentPtr ownerDocument(IXMLDOMNode* node);
+bool hasChildNodes(IXMLDOMNode* node);
+// The child list, which must exist.
+IXMLDOMNodeListPtr childNodes(IXMLDOMNode* node);
+LONG listLength(IXMLDOMNodeList* list);
+IXMLDOMNodePtr listItem(IXMLDOMNodeList* list, LONG index);
+void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child);
+// Replaces the node's content by the text.
+void putText(IXMLDOMNode* node, const std::u16string& text);
+// The data of a text node (or any character data).
+std::u16string characterData(IXMLDOMNode* node);
+// The value of the element's attribute when it exists.
+std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u16string& name);
+
+// Documents.
+IXMLDOMDocumentPtr createDocument();
+IXMLDOMNodePtr createTextNode(IXMLDOMDocument* doc, const std::u16string& text);
+IXMLDOMNodePtr createElement(IXMLDOMDocument* doc, const std::u16string& name);
+IXMLDOMNodePtr documentElement(IXMLDOMDocument* doc);
+void setAsync(IXMLDOMDocument* doc, bool on);
+void setValidateOnParse(IXMLDOMDocument* doc, bool on);
+void setPreserveWhiteSpace(IXMLDOMDocument* doc, bool on);
+void setResolveExternals(IXMLDOMDocument* doc, bool on);
+// Loads; whether it worked is for the parse error to say.
+void loadLocation(IXMLDOMDocument* doc, const WCHAR* location);
+void loadBytes(IXMLDOMDocument* doc, SAFEARRAY* bytes);
+LONG parseErrorCode(IXMLDOMDocument* doc);
+LONG parseErrorPosition(IXMLDOMDocument* doc);
+
+}  // namespace dom

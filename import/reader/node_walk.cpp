@@ -1,0 +1,209 @@
+// The depth-first walk over the DOM and the mapping of elements by their CSS display code.
+#include <cstring>
+#include <new>
+
+#include "import/css/css_style_def.h"
+#include "import/dom/dom_calls.h"
+#include "import/reader/depth_limit.h"
+#include "import/reader/qd_css_formatter.h"
+#include "frame/throw_code.h"
+#include "model/fmt_object.h"
+#include "model/text_block.h"
+#include "frame/code_page.h"
+#include "frame/filter_params.h"
+
+namespace {
+
+constexpr char16_t kPlaceholder[] = u"\x0001";
+
+// Displays whose empty elements get no placeholder text: they open nothing of their own.
+bool isTransparentWhenEmpty(int d) {
+    return d == 13 || d == 14 || d == 15 || d == 17 || d == 18;
+}
+
+// Keeps the walk's depth for the node being handled.
+class DepthCount {
+  public:
+    explicit DepthCount(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthCount() { --depth_; }
+    DepthCount(const DepthCount&) = delete;
+    DepthCount& operator=(const DepthCount&) = delete;
+
+  private:
+    int& depth_;
+};
+
+}  // namespace
+
+// What an element changes of the reader's state lasts until the element ends, also when its
+// handling fails half-way: one failing node must not spread its styles, its suppression of text
+// or its link over the rest of the document.
+class QdCssFormatter::ElementScope {
+  public:
+    explicit ElementScope(QdCssFormatter& reader)
+        : reader_(reader),
+          paraStyle_(reader.currentParaStyle),
+          charStyle_(reader.currentCharStyle),
+          skipText_(reader.skipText) {}
+    ~ElementScope() {
+        if (reader_.textBlock) reader_.textBlock->activeLink = nullptr;
+        if (reader_.currentParaStyle != paraStyle_) reader_.paragraphPending = true;
+        reader_.currentParaStyle = paraStyle_;
+        reader_.currentCharStyle = charStyle_;
+        reader_.skipText = skipText_;
+    }
+    ElementScope(const ElementScope&) = delete;
+    ElementScope& operator=(const ElementScope&) = delete;
+
+  private:
+    QdCssFormatter& reader_;
+    StyleDefBase* paraStyle_;
+    StyleDefBase* charStyle_;
+    bool skipText_;
+};
+
+void QdCssFormatter::processNode(IXMLDOMNode* node) {
+    if (pass == PassesDone || node == nullptr) return;
+    DepthCount depth(walkDepth);
+    if (walkDepth > kMaxDomDepth) return;  // handled like a node whose handling failed
+    try {
+        switch (dom::nodeType(node)) {
+            case NODE_ELEMENT:
+                processElement(node);
+                break;
+            case NODE_TEXT:
+                if (pass != FirstPass) processText(node);
+                break;
+            case NODE_PROCESSING_INSTRUCTION:
+                processStylesheetInstruction(node);
+                break;
+            case NODE_DOCUMENT_TYPE:
+                if (!dtdReader->loaded) processDoctype(node);
+                break;
+            case NODE_ATTRIBUTE:
+            case NODE_CDATA_SECTION:
+            case NODE_ENTITY_REFERENCE:
+            case NODE_ENTITY:
+            case NODE_COMMENT:
+            case NODE_NOTATION:
+                break;
+            default:
+                processChildren(node);
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        throwCode(ResultNoMemory);
+    } catch (const ResultCodeException& code) {
+        // Memory exhausted ends the import: nothing after it could be trusted to work.
+        if (code == ResultNoMemory) throw;
+    } catch (...) {
+        // The failure ends this node only; the walk goes on with its next sibling.
+    }
+}
+
+void QdCssFormatter::processChildren(IXMLDOMNode* node) {
+    IXMLDOMNodeListPtr children = dom::childNodes(node);
+    const LONG count = dom::listLength(children);
+    for (LONG i = 0; i < count; ++i) {
+        IXMLDOMNodePtr child = dom::listItem(children, i);
+        processNode(child);
+    }
+}
+
+void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
+    StyleDefBase* style = getParaStyle(element, true, nullptr);
+    if (pass == FirstPass) return;
+    if (currentParaStyle == nullptr || !isSameStyle(*style, *currentParaStyle)) currentParaStyle = style;
+    currentCharStyle = nullptr;
+    paragraphPending = true;
+}
+
+void QdCssFormatter::processElement(IXMLDOMNode* element) {
+    ElementScope scope(*this);
+    const CCSSStyleDef* rule = findCssStyle(getNodeName(element));
+    const int d = rule ? rule->display : CssDisplay::kNone;
+
+    if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
+        IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
+        IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
+        dom::appendChild(element, placeholder);
+    }
+    skipText = false;
+
+    switch (d) {
+        case CssDisplay::kNone:
+        case CssDisplay::kBlock:
+        case CssDisplay::kListItem:
+        // Tables are laid out as blocks until the table support takes them over.
+        case CssDisplay::kTable:
+        case CssDisplay::kInlineTable:
+        case CssDisplay::kTableRow:
+        case CssDisplay::kTableCell:
+            beginBlock(element);
+            processChildren(element);
+            break;
+        case CssDisplay::kInline: {
+            if ((params->importFlags & 0x400) != 0) {
+                if (auto href = dom::attributeValue(element, u"href"))
+                    textBlock->addLink(std::u16string_view(href->c_str()));
+            }
+            StyleDefBase* style = getCharStyle(element, nullptr);
+            if (pass != FirstPass &&
+                (currentCharStyle == nullptr || !isSameStyle(*style, *currentCharStyle))) {
+                currentCharStyle = style;
+            }
+            processChildren(element);
+            break;
+        }
+        case CssDisplay::kHidden:
+        case CssDisplay::kHiddenToo:
+            skipText = true;
+            processChildren(element);
+            break;
+        default:
+            processChildren(element);
+            break;
+    }
+}
+
+CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
+    return cssRules.find(name);
+}
+
+std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {
+    return dom::nodeName(node);
+}
+
+bool QdCssFormatter::findElementByName(IXMLDOMNode* node, const std::string& name,
+                                       IXMLDOMNodePtr& out) const {
+    // An explicit stack: the search must not recurse once per level of a deep DOM.
+    struct Level {
+        IXMLDOMNodeListPtr children;
+        LONG count;
+        LONG next;
+    };
+    std::vector<Level> stack;
+    IXMLDOMNodeListPtr top = dom::childNodes(node);
+    stack.push_back({top, dom::listLength(top), 0});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.count) {
+            stack.pop_back();
+            continue;
+        }
+        IXMLDOMNodePtr child = dom::listItem(level.children, level.next++);
+        if (!child) continue;
+        const LONG type = dom::nodeType(child);
+        if (type == NODE_ELEMENT &&
+            std::strcmp(toNarrow(dom::nodeName(child), CP_ACP).c_str(), name.c_str()) == 0) {
+            out = child;
+            return true;
+        }
+        const bool leaf = (type >= NODE_ATTRIBUTE && type <= NODE_COMMENT) ||
+                          (type >= NODE_DOCUMENT_TYPE && type <= NODE_NOTATION);
+        if (leaf) continue;
+        IXMLDOMNodeListPtr grand = dom::childNodes(child);
+        stack.push_back({grand, dom::listLength(grand), 0});
+    }
+    return false;
+}

@@ -1,0 +1,85 @@
+// The XML reader: loads the document through the DOM, walks it depth first and builds the
+// formatted-text document, styling every element from the CSS rule of its name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qdplatform/windows.h"
+#include "import/css/css_rule_map.h"
+#include "import/dom/dom_types.h"
+#include "import/dtd/dtd_reader.h"
+#include "import/tables/table_context.h"
+#include "frame/qd_reader.h"
+
+class FmtObject;
+class TextBlock;
+class Paragraph;
+class StyleDefBase;
+struct FilterParams;
+
+enum ImportPass : int { SinglePass = 0, FirstPass = 1, SecondPass = 2, PassesDone = 3 };
+
+class QdCssFormatter : public QdReader {
+  public:
+    explicit QdCssFormatter(FilterParams* params);
+    ~QdCssFormatter() override;
+
+    std::shared_ptr<FmtObject> generate(const BYTE* bytes, DWORD* count, bool fromBuffer) override;
+
+    IXMLDOMDocumentPtr loadDocument(const BYTE* bytes, DWORD* count);
+
+    // Node walk.
+    void processNode(IXMLDOMNode* node);
+    void processChildren(IXMLDOMNode* node);
+    void processElement(IXMLDOMNode* element);
+    void beginBlock(IXMLDOMNode* element);
+    CCSSStyleDef* findCssStyle(const std::u16string& name) const;
+    std::u16string getNodeName(IXMLDOMNode* node) const;
+    bool findElementByName(IXMLDOMNode* node, const std::string& name, IXMLDOMNodePtr& out) const;
+
+    // Text import.
+    void processText(IXMLDOMNode* node);
+    void appendText(const std::u16string& text);
+    void startNewTextBlock();
+    StyleDefBase* paraStyleForText(IXMLDOMNode* node);
+
+    // Element styles and their CSS formats.
+    StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent);
+    StyleDefBase* getCharStyle(IXMLDOMNode* node, StyleDefBase* parent);
+    void applyRootStyle(IXMLDOMDocument* doc);
+    void applyCssCharFormat(StyleDefBase* style, IXMLDOMNode* element);
+    void applyCssParaFormat(StyleDefBase* style, IXMLDOMNode* element);
+
+    // Stylesheet instructions, the document type and declared elements: handled by the
+    // stylesheet and DTD support; until then these leave the document as it is.
+    void processStylesheetInstruction(IXMLDOMNode* node);
+    void processDoctype(IXMLDOMNode* node);
+    void ensureDtdElementStyle(IXMLDOMDocument* doc, const ContentNode& node);
+
+    // Read access for tests and the table support.
+    FilterParams* params;
+    Paragraph* currentParagraph = nullptr;
+    StyleDefBase* currentParaStyle = nullptr;
+    StyleDefBase* currentCharStyle = nullptr;
+    std::shared_ptr<TableContext> tableContext;
+    std::shared_ptr<FmtObject> fmtObject;
+    TextBlock* textBlock = nullptr;
+    CssRuleMap cssRules;
+    std::unique_ptr<DtdReader> dtdReader;
+    std::vector<std::shared_ptr<TableContext>> tableStack;
+    bool paragraphPending = false;
+    bool skipText = false;
+    IXMLDOMNodePtr documentNode;
+    ImportPass pass = SinglePass;
+
+  private:
+    class ElementScope;
+    StyleDefBase* paraStyleAt(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent, int depth);
+    StyleDefBase* charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth);
+    StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);
+    IXMLDOMDocumentPtr loadBytes(const IXMLDOMDocumentPtr& doc, const BYTE* bytes, DWORD* count);
+    int walkDepth = 0;
+};

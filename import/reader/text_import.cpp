@@ -1,0 +1,117 @@
+// Text nodes: white-space normalisation, paragraphs, block limits and the write-back into the DOM.
+#include "import/css/css_style_def.h"
+#include "import/dom/dom_calls.h"
+#include "import/reader/depth_limit.h"
+#include "import/reader/qd_css_formatter.h"
+#include "frame/throw_code.h"
+#include "import/string_utils.h"
+#include "model/fmt_object.h"
+#include "model/text_block.h"
+#include "import/tables/table_context.h"
+
+namespace {
+
+constexpr std::uint32_t kSpreadPiece = 32000;
+
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// How many units of text (from offset on) go into a block with room for room units: never
+// between the two halves of a surrogate pair.
+std::size_t pieceLength(const std::u16string& text, std::size_t offset, std::size_t room) {
+    if (room >= 2 && isHighSurrogate(text[offset + room - 1]) && isLowSurrogate(text[offset + room])) {
+        return room - 1;
+    }
+    return room;
+}
+
+}  // namespace
+
+void QdCssFormatter::processText(IXMLDOMNode* node) {
+    if (skipText) return;
+    std::u16string text = dom::characterData(node);
+    IXMLDOMNodePtr parent = dom::requiredParentNode(node);
+    const CCSSStyleDef* rule = findCssStyle(getNodeName(parent));
+    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) collapseWhitespace(text);
+    if (text.empty()) return;
+    if (text == u"\x0001") text.clear();
+
+    if (currentParaStyle == nullptr) currentParaStyle = paraStyleForText(parent);
+
+    if (!paragraphPending && currentParagraph != nullptr) {
+        StyleDefBase* kept = currentCharStyle;
+        currentCharStyle = currentParaStyle;
+        appendText(u" ");
+        currentCharStyle = kept;
+    } else {
+        if (textBlock->textLength() >= kBlockLimit) {
+            if (tableContext && tableContext->tableState != TableStateNoRow) {
+                if (textBlock->textLength() >= kTableBlockLimit) throwCode(ResultFailed);
+            } else {
+                startNewTextBlock();
+            }
+        }
+        currentParagraph = textBlock->newParagraph(currentParaStyle);
+        if (currentCharStyle == nullptr) currentCharStyle = currentParaStyle;
+        paragraphPending = false;
+    }
+    appendText(text);
+    if (tableContext) tableContext->addParagraph(currentParagraph);
+    dom::putText(node, text);
+}
+
+void QdCssFormatter::appendText(const std::u16string& text) {
+    try {
+        textBlock->append(text, currentCharStyle);
+        return;
+    } catch (const TextOverflowException&) {
+        if (textBlock->inTable) throwCode(ResultFailed);
+    }
+    if (textBlock->textLength() != 0) {
+        if (currentParagraph != nullptr && !currentParagraph->closed &&
+            currentParagraph->first == currentParagraph->last) {
+            currentParagraph = textBlock->dropLastParagraph();
+        }
+        startNewTextBlock();
+        currentParagraph = textBlock->newParagraph(currentParaStyle);
+    }
+    textBlock->limitOn = false;
+    std::size_t offset = 0;
+    // Unsigned like the block's length: a block already past the piece size takes the rest whole.
+    auto room = [this] { return static_cast<std::uint32_t>(kSpreadPiece - textBlock->textLength()); };
+    while (text.size() - offset > room()) {
+        const std::size_t piece = pieceLength(text, offset, room());
+        textBlock->append(text.substr(offset, piece), currentCharStyle);
+        offset += piece;
+        startNewTextBlock();
+        currentParagraph = textBlock->newParagraph(currentParaStyle);
+        textBlock->limitOn = false;
+    }
+    textBlock->append(text.substr(offset), currentCharStyle);
+    textBlock->limitOn = true;
+}
+
+void QdCssFormatter::startNewTextBlock() {
+    textBlock->finish(true);
+    textBlock = fmtObject->newTextBlock();
+    if (tableContext) tableContext->setTextBlock(textBlock);
+}
+
+StyleDefBase* QdCssFormatter::paraStyleForText(IXMLDOMNode* node) {
+    return paraStyleForTextAt(node, 0);
+}
+
+StyleDefBase* QdCssFormatter::paraStyleForTextAt(IXMLDOMNode* node, int depth) {
+    checkStyleDepth(depth);
+    StyleDefBase* style = fmtObject->findStyleByName(getNodeName(node));
+    if (style == nullptr) return getParaStyle(node, true, nullptr);
+    if (style->record().styleType == kParagraphStyle) return style;
+    IXMLDOMNodePtr parent = dom::parentNode(node);
+    if (parent && !dom::isSameNode(parent, dom::ownerDocument(node)))
+        return paraStyleForTextAt(parent, depth + 1);
+    return fmtObject->baseStyle();
+}

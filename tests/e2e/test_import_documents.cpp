@@ -1,0 +1,135 @@
+// Documents imported through the loaded filter from every kind of source.
+#include "tests/e2e/e2e_harness.h"
+
+namespace {
+
+using e2e::Outcome;
+using e2e::Para;
+using e2e::Source;
+
+class ImportDocuments : public ::testing::Test {
+  protected:
+    e2e::ComApartment com;
+};
+
+const Source kAllSources[] = {Source::Path, Source::Bytes, Source::Global, Source::File, Source::Dom};
+
+const std::string kBook =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE book [<!ENTITY co \"Quill\">]>\n"
+    "<book>\n"
+    "  <title>  Rivers  </title>\n"
+    "  <section>\n"
+    "    <para>Most rivers start\n      as springs &amp; melting snow.</para>\n"
+    "    <note/>\n"
+    "    <para>Published by &co;<!-- a comment --> for <![CDATA[all]]> readers.</para>\n"
+    "  </section>\n"
+    "</book>\n";
+
+TEST_F(ImportDocuments, EverySourceGivesTheSameDocument) {
+    const std::vector<Para> expected = {
+        {"Rivers", "title"},
+        {"Most rivers start as springs & melting snow.", "para"},
+        {"", "note"},
+        {"Published by for readers.", "para"},
+    };
+    for (Source source : kAllSources) {
+        SCOPED_TRACE(e2e::sourceName(source));
+        Outcome outcome = e2e::importAs(source, kBook);
+        ASSERT_EQ(outcome.code, ResultOk);
+        EXPECT_EQ(e2e::paragraphs(outcome.doc), expected);
+        EXPECT_EQ(e2e::styleNames(outcome.doc),
+                  (std::vector<std::string>{"[Default]", "book", "title", "section", "para", "note"}));
+        const bool inMemory = source == Source::Bytes || source == Source::Global || source == Source::File;
+        EXPECT_EQ(outcome.used, inMemory ? kBook.size() : 0u);
+    }
+}
+
+TEST_F(ImportDocuments, EverySourceReportsADocumentThatDoesNotParse) {
+    for (Source source : kAllSources) {
+        if (source == Source::Dom) continue;  // a host document that did not load has no children
+        SCOPED_TRACE(e2e::sourceName(source));
+        EXPECT_EQ(e2e::importAs(source, "<doc><p>open</doc>").code, ResultParseError);
+    }
+}
+
+TEST_F(ImportDocuments, TrailingPaddingIsLeftOutOfTheCount) {
+    const std::string doc = "<doc><p>padded</p></doc>";
+    for (Source source : {Source::Bytes, Source::Global, Source::File}) {
+        SCOPED_TRACE(e2e::sourceName(source));
+        Outcome outcome = e2e::importAs(source, doc + std::string(5, '\0'));
+        ASSERT_EQ(outcome.code, ResultOk);
+        EXPECT_EQ(outcome.used, doc.size());
+        EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"padded", "p"}}));
+    }
+}
+
+struct StyleCase {
+    const char* what;
+    const char* name;
+    std::uint16_t parent;
+    std::uint16_t type;
+};
+
+TEST_F(ImportDocuments, StylesOfElementsWithoutRules) {
+    Outcome outcome = e2e::importAs(Source::Bytes, "<doc><s><p>text</p></s></doc>");
+    ASSERT_EQ(outcome.code, ResultOk);
+    const auto& styles = outcome.doc.styles;
+    ASSERT_EQ(styles.size(), 4u);
+    const StyleCase cases[] = {
+        {"the document element derives from the base style", "doc", 1, 1},
+        {"a child derives from its parent's style", "s", 2, 1},
+        {"a grandchild derives from its parent's style", "p", 3, 1},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& s = styles[i + 1];
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(e2e::narrow(s.styleName), cases[i].name);
+        EXPECT_EQ(s.record.parentNumber, cases[i].parent);
+        EXPECT_EQ(s.record.styleType, cases[i].type);
+        // Without a rule a style states its weight and its line spacing, and nothing else.
+        EXPECT_EQ(s.record.fontRecord.lfWeight, 400);
+        EXPECT_EQ(s.record.charPresence, 0x4u);
+        EXPECT_EQ(s.record.paraDef.lineSpacing, 100);
+        EXPECT_EQ(s.record.paraPresence, 0x40u);
+        EXPECT_EQ(s.record.paraDef.alignment, 0);
+    }
+}
+
+TEST_F(ImportDocuments, HostDocumentComesBackChanged) {
+    IXMLDOMDocumentPtr host = e2e::hostDocument("<doc><p>  two   words </p><e/></doc>");
+    FilterParams params = FilterParamsBuilder().hostDocument(host).build();
+    HGLOBAL result = nullptr;
+    DWORD used = 7;
+    ASSERT_EQ(e2e::filter().import()(nullptr, INVALID_HANDLE_VALUE, nullptr, &result, &params, &used),
+              ResultOk);
+    GlobalFree(result);
+    EXPECT_EQ(used, 0u);
+    BSTR xml = nullptr;
+    ASSERT_EQ(host->get_xml(&xml), S_OK);
+    const std::string text = e2e::narrow(xml);
+    SysFreeString(xml);
+    // The text is written back normalised; the empty element holds its (emptied) placeholder.
+    EXPECT_NE(text.find("<p>two words</p>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<e/>"), std::string::npos) << text;
+}
+
+TEST_F(ImportDocuments, SecondPassImportsTheHostsNodeWithTheWholeDocumentsStyles) {
+    IXMLDOMDocumentPtr host = e2e::hostDocument("<doc><h>title</h><p>one</p><q>two</q></doc>");
+    IXMLDOMElement* rootRaw = nullptr;
+    ASSERT_EQ(host->get_documentElement(&rootRaw), S_OK);
+    IXMLDOMElementPtr root(rootRaw, false);
+    IXMLDOMNodeList* children = nullptr;
+    ASSERT_EQ(root->get_childNodes(&children), S_OK);
+    IXMLDOMNodeListPtr list(children, false);
+    IXMLDOMNode* q = nullptr;
+    ASSERT_EQ(list->get_item(2, &q), S_OK);
+    IXMLDOMNodePtr node(q, false);
+    FilterParams params = FilterParamsBuilder().hostDocument(host).secondPassNode(node).build();
+    Outcome outcome = e2e::importAs(Source::Bytes, "", params);
+    ASSERT_EQ(outcome.code, ResultOk);
+    EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"two", "q"}}));
+    EXPECT_EQ(e2e::styleNames(outcome.doc), (std::vector<std::string>{"[Default]", "doc", "h", "p", "q"}));
+}
+
+}  // namespace

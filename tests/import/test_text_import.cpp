@@ -1,0 +1,75 @@
+// Text blocks and their limits: long texts spread over blocks, paragraphs due in a full block.
+#include "tests/import/reader_harness.h"
+
+namespace {
+
+using harness::Rule;
+
+class TextImport : public ::testing::Test {
+  protected:
+    harness::ComApartment com;
+};
+
+std::vector<std::size_t> paragraphLengths(const FmtObject& doc) {
+    std::vector<std::size_t> lengths;
+    for (const auto& p : harness::paragraphs(doc)) lengths.push_back(p.text.size());
+    return lengths;
+}
+
+TEST_F(TextImport, LongTextIsSpreadInPiecesOfOneBlockEach) {
+    auto doc = harness::importBytes("<doc><p>" + std::string(70000, 'a') + "</p></doc>");
+    ASSERT_EQ(doc->textBlocks().size(), 3u);
+    EXPECT_EQ(paragraphLengths(*doc), (std::vector<std::size_t>{32000, 32000, 6000}));
+    // The limit is on again in the block that took the rest.
+    EXPECT_TRUE(doc->textBlocks()[2]->limitOn);
+}
+
+TEST_F(TextImport, PieceNeverEndsBetweenTheHalvesOfASurrogatePair) {
+    // U+1F600 in UTF-8 lands on units 31999 and 32000 of the text.
+    const std::string text = std::string(31999, 'a') + "\xF0\x9F\x98\x80" + std::string(8000, 'b');
+    auto doc = harness::importBytes("<doc><p>" + text + "</p></doc>");
+    ASSERT_EQ(doc->textBlocks().size(), 2u);
+    const std::u16string& first = doc->textBlocks()[0]->blockText();
+    const std::u16string& second = doc->textBlocks()[1]->blockText();
+    EXPECT_EQ(first.substr(0, 31999), std::u16string(31999, u'a'));
+    EXPECT_EQ(first[31999], u'\n');
+    EXPECT_EQ(second.substr(0, 2), u"\xD83D\xDE00");
+    EXPECT_EQ(second.substr(2, 8000), std::u16string(8000, u'b'));
+}
+
+TEST_F(TextImport, OverflowingContinuationOpensABlockAfterTheSeparator) {
+    const std::string xml =
+        "<doc><p>" + std::string(100, 'a') + "<i>" + std::string(20000, 'b') + "</i></p></doc>";
+    auto doc = harness::importBytes(xml, {{u"i", 6}});
+    ASSERT_EQ(doc->textBlocks().size(), 2u);
+    const auto paras = harness::paragraphs(*doc);
+    ASSERT_EQ(paras.size(), 2u);
+    EXPECT_EQ(paras[0].text, std::string(100, 'a') + " ");
+    EXPECT_EQ(paras[1].text, std::string(20000, 'b'));
+    EXPECT_EQ(paras[1].style, "p");
+    EXPECT_TRUE(doc->textBlocks()[1]->limitOn);
+}
+
+TEST_F(TextImport, ParagraphDueInAFullBlockStartsANewBlock) {
+    auto doc = harness::importBytes("<doc><p>" + std::string(20000, 'a') + "</p><p>b</p></doc>");
+    ASSERT_EQ(doc->textBlocks().size(), 2u);
+    EXPECT_EQ(doc->textBlocks()[0]->blockText(),
+              std::u16string(20000, u'a') + u"\n" + std::u16string(u"\0", 1));
+    EXPECT_EQ(doc->textBlocks()[1]->blockText(), std::u16string(u"b\0", 2));
+}
+
+TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
+    FilterParams params = harness::emptyParams();
+    QdCssFormatter reader(&params);
+    const std::string xml = "<doc><p>  two   words </p><e/></doc>";
+    DWORD count = static_cast<DWORD>(xml.size());
+    std::shared_ptr<FmtObject> doc;
+    doc = reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
+    IXMLDOMNode* root = reader.documentNode;
+    BSTR text = nullptr;
+    ASSERT_EQ(root->get_text(&text), S_OK);
+    EXPECT_EQ(std::u16string(text), u"two words");
+    SysFreeString(text);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// A node whose handling fails ends alone: the state it changed is put back, and very deep DOMs are
+// cut off instead of exhausting the stack.
+#include <pthread.h>
+
+#include <map>
+
+#include "import/dom/dom_calls.h"
+#include "import/reader/depth_limit.h"
+#include "tests/import/reader_harness.h"
+
+namespace {
+
+using harness::Para;
+
+// A host's own DOM node: an element or a text whose child list can be made to fail.
+class FakeNode final : public IXMLDOMElement, public IXMLDOMText {
+  public:
+    FakeNode(DOMNodeType type, std::u16string name) : type_(type), name_(std::move(name)) {}
+
+    void add(FakeNode* child) {
+        child->parent_ = this;
+        children_.push_back(child);
+    }
+    void failChildren() { failChildren_ = true; }
+    void setAttribute(const std::u16string& name, const std::u16string& value) { attributes_[name] = value; }
+    const std::u16string& data() const { return data_; }
+    void setData(std::u16string data) { data_ = std::move(data); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IXMLDOMNode || riid == IID_IDispatch ||
+            (riid == IID_IXMLDOMElement && type_ == NODE_ELEMENT)) {
+            *ppv = static_cast<IXMLDOMElement*>(this);
+        } else if ((riid == IID_IXMLDOMText || riid == IID_IXMLDOMCharacterData) && type_ == NODE_TEXT) {
+            *ppv = static_cast<IXMLDOMText*>(this);
+        } else {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+    HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) override {
+        *name = SysAllocString(name_.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_nodeType(DOMNodeType* type) override {
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_parentNode(IXMLDOMNode** parent) override {
+        *parent = parent_ ? static_cast<IXMLDOMElement*>(parent_) : nullptr;
+        if (parent_ == nullptr) return S_FALSE;
+        parent_->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_childNodes(IXMLDOMNodeList** children) override;
+    HRESULT STDMETHODCALLTYPE hasChildNodes(VARIANT_BOOL* has) override {
+        *has = (failChildren_ || !children_.empty()) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ownerDocument(IXMLDOMDocument** document) override {
+        *document = nullptr;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE put_text(BSTR text) override {
+        data_ = text ? text : u"";
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_data(BSTR* data) override {
+        *data = SysAllocString(data_.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE getAttribute(BSTR name, VARIANT* value) override {
+        VariantInit(value);
+        auto it = attributes_.find(name);
+        if (it == attributes_.end()) {
+            value->vt = VT_NULL;
+            return S_FALSE;
+        }
+        value->vt = VT_BSTR;
+        value->bstrVal = SysAllocString(it->second.c_str());
+        return S_OK;
+    }
+
+#define QD_NOT_USED(signature)                     \
+    HRESULT STDMETHODCALLTYPE signature override { \
+        return E_NOTIMPL;                          \
+    }
+    QD_NOT_USED(GetTypeInfoCount(UINT*))
+    QD_NOT_USED(GetTypeInfo(UINT, LCID, ITypeInfo**))
+    QD_NOT_USED(GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*))
+    QD_NOT_USED(Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*))
+    QD_NOT_USED(get_nodeValue(VARIANT*))
+    QD_NOT_USED(put_nodeValue(VARIANT))
+    QD_NOT_USED(get_firstChild(IXMLDOMNode**))
+    QD_NOT_USED(get_lastChild(IXMLDOMNode**))
+    QD_NOT_USED(get_previousSibling(IXMLDOMNode**))
+    QD_NOT_USED(get_nextSibling(IXMLDOMNode**))
+    QD_NOT_USED(get_attributes(IXMLDOMNamedNodeMap**))
+    QD_NOT_USED(insertBefore(IXMLDOMNode*, VARIANT, IXMLDOMNode**))
+    QD_NOT_USED(replaceChild(IXMLDOMNode*, IXMLDOMNode*, IXMLDOMNode**))
+    QD_NOT_USED(removeChild(IXMLDOMNode*, IXMLDOMNode**))
+    QD_NOT_USED(appendChild(IXMLDOMNode*, IXMLDOMNode**))
+    QD_NOT_USED(cloneNode(VARIANT_BOOL, IXMLDOMNode**))
+    QD_NOT_USED(get_text(BSTR*))
+    QD_NOT_USED(get_xml(BSTR*))
+    QD_NOT_USED(get_namespaceURI(BSTR*))
+    QD_NOT_USED(get_prefix(BSTR*))
+    QD_NOT_USED(get_baseName(BSTR*))
+    QD_NOT_USED(get_tagName(BSTR*))
+    QD_NOT_USED(setAttribute(BSTR, VARIANT))
+    QD_NOT_USED(removeAttribute(BSTR))
+    QD_NOT_USED(getAttributeNode(BSTR, IXMLDOMAttribute**))
+    QD_NOT_USED(put_data(BSTR))
+    QD_NOT_USED(get_length(LONG*))
+    QD_NOT_USED(substringData(LONG, LONG, BSTR*))
+    QD_NOT_USED(appendData(BSTR))
+    QD_NOT_USED(insertData(LONG, BSTR))
+    QD_NOT_USED(deleteData(LONG, LONG))
+    QD_NOT_USED(replaceData(LONG, LONG, BSTR))
+    QD_NOT_USED(splitText(LONG, IXMLDOMText**))
+
+  private:
+    friend class FakeList;
+    DOMNodeType type_;
+    std::u16string name_;
+    std::u16string data_;
+    FakeNode* parent_ = nullptr;
+    std::vector<FakeNode*> children_;
+    std::map<std::u16string, std::u16string> attributes_;
+    bool failChildren_ = false;
+    ULONG refs_ = 1;
+};
+
+class FakeList final : public IXMLDOMNodeList {
+  public:
+    explicit FakeList(FakeNode& owner) : owner_(owner) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IXMLDOMNodeList) return E_NOINTERFACE;
+        *ppv = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** node) override {
+        *node = nullptr;
+        if (index < 0 || static_cast<std::size_t>(index) >= owner_.children_.size()) return S_FALSE;
+        *node = static_cast<IXMLDOMElement*>(owner_.children_[index]);
+        (*node)->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
+        *length = static_cast<LONG>(owner_.children_.size());
+        return S_OK;
+    }
+    QD_NOT_USED(GetTypeInfoCount(UINT*))
+    QD_NOT_USED(GetTypeInfo(UINT, LCID, ITypeInfo**))
+    QD_NOT_USED(GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*))
+    QD_NOT_USED(Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*))
+    QD_NOT_USED(nextNode(IXMLDOMNode**))
+    QD_NOT_USED(reset())
+#undef QD_NOT_USED
+
+  private:
+    ~FakeList() = default;
+    FakeNode& owner_;
+    ULONG refs_ = 1;
+};
+
+HRESULT FakeNode::get_childNodes(IXMLDOMNodeList** children) {
+    *children = nullptr;
+    if (failChildren_) return E_FAIL;
+    *children = new FakeList(*this);
+    return S_OK;
+}
+
+IXMLDOMDocumentPtr loadHost(const char16_t* xml) {
+    IXMLDOMDocumentPtr doc = dom::createDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    BSTR text = SysAllocString(xml);
+    EXPECT_EQ(doc->loadXML(text, &ok), S_OK);
+    SysFreeString(text);
+    return doc;
+}
+
+class WalkFailures : public ::testing::Test {
+  protected:
+    harness::ComApartment com;
+};
+
+TEST_F(WalkFailures, FailingElementPutsBackStylesSuppressionAndLink) {
+    // The host's document gives the styles; its second-pass node is a DOM of its own in which an
+    // inline element with a link and a suppressing element both fail half-way.
+    IXMLDOMDocumentPtr host = loadHost(u"<doc><p>x</p><i href=\"h\">y</i></doc>");
+    FakeNode p(NODE_ELEMENT, u"p");
+    FakeNode before(NODE_TEXT, u"#text");
+    before.setData(u"before");
+    FakeNode link(NODE_ELEMENT, u"i");
+    link.setAttribute(u"href", u"target");
+    link.failChildren();
+    FakeNode hide(NODE_ELEMENT, u"h");
+    hide.failChildren();
+    FakeNode after(NODE_TEXT, u"#text");
+    after.setData(u" after ");
+    p.add(&before);
+    p.add(&link);
+    p.add(&hide);
+    p.add(&after);
+
+    FilterParams params = harness::emptyParams();
+    params.hostDocument = host;
+    params.secondPassNode = static_cast<IXMLDOMElement*>(&p);
+    params.importFlags = 0x400;
+    QdCssFormatter reader(&params);
+    harness::addRule(reader, {u"i", 6});
+    harness::addRule(reader, {u"h", 21});
+    DWORD count = 0;
+    auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+
+    EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"before after", "p"}}));
+    for (const auto& run : harness::runs(*doc)) {
+        EXPECT_EQ(run.link, 0u) << run;
+        EXPECT_EQ(run.style, "p") << run;
+    }
+    EXPECT_EQ(after.data(), u"after");
+}
+
+// A chain of depth elements named e below the document element, the innermost holding "deep".
+IXMLDOMDocumentPtr deepDocument(int depth) {
+    IXMLDOMDocumentPtr doc = loadHost(u"<doc><p>top</p></doc>");
+    IXMLDOMNodePtr node = dom::documentElement(doc);
+    for (int i = 0; i < depth; ++i) {
+        IXMLDOMNodePtr child = dom::createElement(doc, u"e");
+        dom::appendChild(node, child);
+        node = child;
+    }
+    dom::appendChild(node, dom::createTextNode(doc, u"deep"));
+    return doc;
+}
+
+struct DeepImport {
+    IXMLDOMDocument* host;
+    std::vector<Para> paragraphs;
+    bool ok = false;
+};
+
+// Imports on a thread with a 1 MB stack.
+void* importOnSmallStack(void* arg) {
+    auto* job = static_cast<DeepImport*>(arg);
+    CoInitialize(nullptr);
+    {
+        FilterParams params = harness::emptyParams();
+        params.hostDocument = job->host;
+        QdCssFormatter reader(&params);
+        // Transparent elements make every text look up its paragraph style through all ancestors.
+        harness::addRule(reader, {u"doc", 13});
+        harness::addRule(reader, {u"e", 13});
+        DWORD count = 0;
+        auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+        job->paragraphs = harness::paragraphs(*doc);
+        job->ok = true;
+    }
+    CoUninitialize();
+    return nullptr;
+}
+
+std::vector<Para> importDeep(IXMLDOMDocument* host) {
+    DeepImport job{host, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_t thread;
+    EXPECT_EQ(pthread_create(&thread, &attr, importOnSmallStack, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.ok);
+    return job.paragraphs;
+}
+
+TEST_F(WalkFailures, SubtreesBelowTheDepthLimitAreDropped) {
+    IXMLDOMDocumentPtr host = deepDocument(20000);
+    EXPECT_EQ(importDeep(host), (std::vector<Para>{{"top", "p"}}));
+}
+
+TEST_F(WalkFailures, DocumentsWithinTheDepthLimitAreWalkedWhole) {
+    IXMLDOMDocumentPtr host = deepDocument(kMaxDomDepth - 8);
+    EXPECT_EQ(importDeep(host), (std::vector<Para>{{"top", "p"}, {"deep", "e"}}));
+}
+
+}  // namespace
