@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "internet/fetch.h"
+#include "internet/fetch.h"
 #include "kernel/paths.h"
 #include "kernel/utf.h"
 
@@ -196,6 +198,7 @@ std::string resolveReference(std::string_view base, std::string_view reference) 
 std::optional<std::string> readUrl(const std::string& url) {
     if (startsWithNoCase(url, "file:"))
         return qd::readWholeFile(qd::utf8ToUtf16(windowsPathFromFileUrl(url)));
+    if (isHttp(url)) return qd::fetchUrl(qd::utf8ToUtf16(url));
     return std::nullopt;
 }
 
