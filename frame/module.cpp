@@ -1,6 +1,5 @@
-// The library's module: its static objects (built at load in this order,
-// destroyed at unload in the reverse order), its entry function, its own
-// operator new and the three exported functions.
+// The library's module: its static objects (built at load in this order, destroyed at unload in the reverse
+// order), its entry function, its own operator new and the three exported functions.
 #include "frame/com_initializer.h"
 #include "frame/filter_info.h"
 #include "frame/filter_params.h"
@@ -13,8 +12,8 @@
 
 namespace {
 
-// The filter object the exports dispatch through; building it installs the
-// structured-exception translator on the loading thread.
+// The filter object the exports dispatch through; building it installs the structured-exception translator on
+// the loading thread.
 QdFilterBase* const theFilter = &XMLFilter::instance();
 // Initialises COM on the loading thread after the filter object exists.
 ComInitializer comInitializer;
@@ -29,8 +28,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     return TRUE;
 }
 
-// Each call puts the translator in force on the calling thread for its
-// duration.
+// Each call puts the translator in force on the calling thread for its duration.
 QD_API WORD QD_Import(HGLOBAL xml, HANDLE file, const BYTE* bytes, HGLOBAL* result, FilterParams* params,
                       DWORD* used) {
     ScopedTranslator translator;

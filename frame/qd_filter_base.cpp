@@ -12,8 +12,8 @@
 
 namespace {
 
-// Bytes from the file's current position to its end. Sizes and positions are
-// 32-bit: a file whose size does not fit is refused rather than read short.
+// Bytes from the file's current position to its end. Sizes and positions are 32-bit: a file whose size does
+// not fit is refused rather than read short.
 DWORD remainingFileBytes(HANDLE file) {
     if (file == INVALID_HANDLE_VALUE) throwCode(ResultFileError);
     DWORD sizeHigh = 0;

@@ -1,7 +1,6 @@
-// The abstract filter behind the exported functions: checks the caller's result
-// pointer, keeps a copy of the parameter record, picks the source by kind,
-// reads global blocks and files into memory, fills the filter information and
-// turns every failure into a result code at the boundary.
+// The abstract filter behind the exported functions: checks the caller's result pointer, keeps a copy of the
+// parameter record, picks the source by kind, reads global blocks and files into memory, fills the filter
+// information and turns every failure into a result code at the boundary.
 #pragma once
 
 #include "frame/filter_info.h"
@@ -41,8 +40,7 @@ class QdFilterBase {
     virtual WORD getInfoWordC() = 0;
     virtual WORD getInfoWordB() = 0;
 
-    // True when the caller's result pointer can be read and written for a whole
-    // handle.
+    // True when the caller's result pointer can be read and written for a whole handle.
     static bool resultPointerUsable(HGLOBAL* result);
     // Copies the caller's record, when given, into keptParams.
     void keepParams(const FilterParams* params);

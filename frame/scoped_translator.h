@@ -1,7 +1,6 @@
-// Puts the structured-exception translator in force on the calling thread for
-// one exported call and reinstalls the one it replaced when the call returns,
-// so calls on any thread are covered and no thread keeps a translator into the
-// library once it is unloaded.
+// Puts the structured-exception translator in force on the calling thread for one exported call and
+// reinstalls the one it replaced when the call returns, so calls on any thread are covered and no thread
+// keeps a translator into the library once it is unloaded.
 #pragma once
 
 #include "frame/seh.h"

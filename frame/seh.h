@@ -1,6 +1,5 @@
-// Structured exceptions (access violations, divisions by zero, ...) turned into
-// C++ exceptions, so that they unwind like any other failure and reach the
-// export boundary.
+// Structured exceptions (access violations, divisions by zero, ...) turned into C++ exceptions, so that they
+// unwind like any other failure and reach the export boundary.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +49,8 @@ class SE_Breakpoint : public SE_Exception {
 
 }  // namespace SEH
 
-// The translator: throws the exception of the SEH family that matches the code.
-// The exception pointers record is not looked at.
+// The translator: throws the exception of the SEH family that matches the code. The exception pointers record
+// is not looked at.
 [[noreturn]] void translateStructuredException(unsigned int code, EXCEPTION_POINTERS* pointers);
 
 // The translator that was in force before the filter object installed its own.

@@ -25,12 +25,11 @@ class XMLFilterFactory : public QdFilterFactory {
     }
 };
 
-// Stands for the bytes of a source the reader takes from the parameter record
-// itself: not null, never read.
+// Stands for the bytes of a source the reader takes from the parameter record itself: not null, never read.
 const BYTE sourceInParams = 0;
 
-// Whether the host's DOM document has content to import as it stands. An object that is not a DOM
-// document fails the import.
+// Whether the host's DOM document has content to import as it stands. An object that is not a DOM document
+// fails the import.
 bool hostDocumentHasChildren(IUnknown* hostDocument) {
     _com_ptr_t<IXMLDOMDocument> document;
     HRESULT hr = hostDocument->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&document));
@@ -42,9 +41,8 @@ bool hostDocumentHasChildren(IUnknown* hostDocument) {
     return hasChildren != VARIANT_FALSE;
 }
 
-// The folder of a source path: cut after its last backslash, or after its last
-// slash when it has no backslash (a URL, a bare name); empty when it has
-// neither.
+// The folder of a source path: cut after its last backslash, or after its last slash when it has no backslash
+// (a URL, a bare name); empty when it has neither.
 std::u16string_view sourceFolder(std::u16string_view path) {
     std::size_t cut = path.rfind(u'\\');
     if (cut == std::u16string_view::npos) cut = path.rfind(u'/');
@@ -61,9 +59,8 @@ std::string upToNul(std::string text) {
     return text;
 }
 
-// A call without a parameter record still gives the reader a record, with no
-// host settings; a stylesheet location the reader stores there has no one to
-// receive it and is freed.
+// A call without a parameter record still gives the reader a record, with no host settings; a stylesheet
+// location the reader stores there has no one to receive it and is freed.
 class DetachedParams {
   public:
     DetachedParams() = default;
@@ -78,8 +75,7 @@ class DetachedParams {
     FilterParams params_{};
 };
 
-// A new movable, zero-initialised block holding `bytes`; ResultNoMemory when it
-// cannot be made.
+// A new movable, zero-initialised block holding `bytes`; ResultNoMemory when it cannot be made.
 HGLOBAL copyToGlobal(const std::string& bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
     if (!block) throwCode(ResultNoMemory);
@@ -111,9 +107,8 @@ XMLFilter::~XMLFilter() {
 FilterResult XMLFilter::importDocument(HGLOBAL xml, HANDLE file, const BYTE* bytes, HGLOBAL* result,
                                        FilterParams* params, DWORD* used) {
     if (!resultPointerUsable(result)) return ResultFailed;
-    // From here the handle behind result is either this call's block or none, so
-    // a failure after the block was stored (a bad `used` pointer) can free it
-    // instead of losing it.
+    // From here the handle behind result is either this call's block or none, so a failure after the block
+    // was stored (a bad `used` pointer) can free it instead of losing it.
     *result = nullptr;
     FilterResult code;
     try {
@@ -171,8 +166,8 @@ FilterResult XMLFilter::convert(QdReader* reader, FmtVisitor* writer, const BYTE
         if (count) *count = 0;
         return ResultNoTarget;
     }
-    // The wide path is made from the wide source path itself, so characters
-    // outside the ANSI code page survive in it; the reader gets the narrow form.
+    // The wide path is made from the wide source path itself, so characters outside the ANSI code page
+    // survive in it; the reader gets the narrow form.
     std::u16string path;
     std::string folder;
     if (keptParams.sourcePath) {

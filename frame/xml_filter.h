@@ -1,6 +1,5 @@
-// The one filter object: imports XML through the reader and the writer its
-// factory makes and hands the written document stream to the host in a new
-// global-memory block. It exports nothing.
+// The one filter object: imports XML through the reader and the writer its factory makes and hands the
+// written document stream to the host in a new global-memory block. It exports nothing.
 #pragma once
 
 #include <memory>
@@ -12,16 +11,14 @@
 
 class XMLFilter : public QdFilterBase {
   public:
-    // The one filter object, built on the first call and destroyed at module
-    // exit.
+    // The one filter object, built on the first call and destroyed at module exit.
     static XMLFilter& instance();
 
     FilterResult importDocument(HGLOBAL xml, HANDLE file, const BYTE* bytes, HGLOBAL* result,
                                 FilterParams* params, DWORD* used) override;
     ~XMLFilter() override;
 
-    // Lets the reader generate the document, gives it its folder and title, and
-    // lets the writer visit it.
+    // Lets the reader generate the document, gives it its folder and title, and lets the writer visit it.
     virtual FilterResult convert(QdReader* reader, FmtVisitor* writer, const BYTE* bytes, HGLOBAL* result,
                                  FilterParams* params, DWORD* count, bool fromBuffer);
 
@@ -41,8 +38,8 @@ class XMLFilter : public QdFilterBase {
     WORD getInfoWordB() override;
 
   private:
-    // Picks the first source given, in the order path, host document with
-    // children, global block, file, bytes, and imports it.
+    // Picks the first source given, in the order path, host document with children, global block, file,
+    // bytes, and imports it.
     FilterResult importSource(HGLOBAL xml, HANDLE file, const BYTE* bytes, HGLOBAL* result,
                               FilterParams* params, DWORD* count);
 

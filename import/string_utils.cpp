@@ -23,19 +23,19 @@ std::vector<std::u16string> splitString(const std::u16string& text, const std::u
 }
 
 void collapseWhitespace(std::u16string& text) {
-    if (text.empty()) return;
-    std::u16string result;
-    result.reserve(text.size());
-    bool inWord = false;
+    // The result is never longer than the text, so it is built in place over the text itself.
+    std::size_t out = 0;
+    bool pendingSpace = false;
     for (const char16_t c : text) {
-        if (iswspace(c)) {
-            if (inWord) result.push_back(u' ');
-            inWord = false;
-        } else {
-            result.push_back(c);
-            inWord = true;
+        // Printable ASCII is never white space: most text needs no further test.
+        const bool space = (c <= 0x20 || c >= 0x7F) && iswspace(c);
+        if (space) {
+            pendingSpace = out != 0;
+            continue;
         }
+        if (pendingSpace) text[out++] = u' ';
+        pendingSpace = false;
+        text[out++] = c;
     }
-    if (!result.empty() && result.back() == u' ') result.pop_back();
-    text = std::move(result);
+    text.resize(out);
 }

@@ -33,7 +33,8 @@ std::size_t pieceLength(const std::u16string& text, std::size_t offset, std::siz
 
 void QdCssFormatter::processText(IXMLDOMNode* node) {
     if (skipText) return;
-    std::u16string text = dom::characterData(node);
+    const std::u16string data = dom::characterData(node);
+    std::u16string text = data;
     IXMLDOMNodePtr parent = dom::requiredParentNode(node);
     const CCSSStyleDef* rule = findCssStyle(getNodeName(parent));
     if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) collapseWhitespace(text);
@@ -61,7 +62,8 @@ void QdCssFormatter::processText(IXMLDOMNode* node) {
     }
     appendText(text);
     if (tableContext) tableContext->addParagraph(currentParagraph);
-    dom::putText(node, text);
+    // Text that normalising left as it was is in the DOM already.
+    if (text != data) dom::putText(node, text);
 }
 
 void QdCssFormatter::appendText(const std::u16string& text) {

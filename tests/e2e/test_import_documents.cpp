@@ -64,6 +64,18 @@ TEST_F(ImportDocuments, TrailingPaddingIsLeftOutOfTheCount) {
     }
 }
 
+TEST_F(ImportDocuments, DocumentAboveTenMegabytesImportsWhole) {
+    std::string doc = "<doc>";
+    const std::string para = "<p>" + std::string(1000, 'x') + "</p>";
+    const std::size_t count = 12 * 1024;
+    for (std::size_t i = 0; i < count; ++i) doc += para;
+    doc += "</doc>";
+    Outcome outcome = e2e::importAs(Source::Bytes, doc);
+    ASSERT_EQ(outcome.code, ResultOk);
+    EXPECT_EQ(e2e::paragraphs(outcome.doc).size(), count);
+    EXPECT_EQ(outcome.used, doc.size());
+}
+
 struct StyleCase {
     const char* what;
     const char* name;

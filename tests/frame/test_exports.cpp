@@ -344,11 +344,78 @@ TEST_F(Exports, ReservedBytesPassThroughAndDoNotChangeTheOutcome) {
     };
     Outcome zero = importWithReserved(0x00);
     Outcome filled = importWithReserved(0xA5);
+    EXPECT_EQ(zero.code, 0);
+    EXPECT_FALSE(zero.stream.empty());
     EXPECT_EQ(filled.code, zero.code);
     EXPECT_EQ(filled.stream, zero.stream);
     EXPECT_TRUE(sameReservedBytes(filled.after, FilterParamsBuilder().reservedBytes(0xA5).build()));
     EXPECT_EQ(filled.after.importFlags & ~DWORD{0x2000}, 0x8400u);
     EXPECT_EQ(filled.after.importFlags & 0x2000u, 0u) << "0x8000 keeps the filter from setting 0x2000";
+}
+
+}  // namespace
+
+namespace {
+
+const char sampleXml[] = "<?xml version=\"1.0\"?><doc><p>first</p><p>second</p></doc>";
+
+TEST_F(Exports, EverySourceKindImportsThroughTheExport) {
+    const std::string xml = sampleXml;
+    const auto size = static_cast<DWORD>(xml.size());
+    struct Case {
+        const char* name;
+        std::function<WORD(HGLOBAL*, DWORD*)> run;
+        DWORD used;
+    };
+    const Case cases[] = {
+        {"path",
+         [&](HGLOBAL* r, DWORD* u) {
+             FileSource file(xml);
+             const std::u16string path = windowsPath(file.path());
+             FilterParams params = FilterParamsBuilder().sourcePath(path.c_str()).build();
+             return qdImport(nullptr, INVALID_HANDLE_VALUE, nullptr, r, &params, u);
+         },
+         0},
+        {"host document",
+         [&](HGLOBAL* r, DWORD* u) {
+             _com_ptr_t<IXMLDOMDocument> document = makeHostDocument(u"<doc><p>first</p><p>second</p></doc>");
+             FilterParams params = FilterParamsBuilder().hostDocument(document).build();
+             return qdImport(nullptr, INVALID_HANDLE_VALUE, nullptr, r, &params, u);
+         },
+         0},
+        {"global block",
+         [&](HGLOBAL* r, DWORD* u) {
+             GlobalBlock block = makeGlobalSource(xml);
+             WORD code = qdImport(block.get(), INVALID_HANDLE_VALUE, nullptr, r, nullptr, u);
+             EXPECT_EQ(GlobalSize(block.get()), xml.size()) << "the block stays the caller's";
+             return code;
+         },
+         size},
+        {"file",
+         [&](HGLOBAL* r, DWORD* u) {
+             FileSource file(xml);
+             WORD code = qdImport(nullptr, file.handle(), nullptr, r, nullptr, u);
+             EXPECT_EQ(file.position(), xml.size());
+             return code;
+         },
+         size},
+        {"bytes",
+         [&](HGLOBAL* r, DWORD* u) {
+             FilterParams params = FilterParamsBuilder().byteCount(size).build();
+             return qdImport(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(xml.data()), r,
+                             &params, u);
+         },
+         size},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL result = nullptr;
+        DWORD used = 0xDEAD;
+        EXPECT_EQ(c.run(&result, &used), 0) << c.name;
+        EXPECT_EQ(used, c.used) << c.name;
+        ASSERT_NE(result, nullptr) << c.name;
+        EXPECT_GT(GlobalSize(result), 0u) << c.name;
+        GlobalFree(result);
+    }
 }
 
 }  // namespace

@@ -62,29 +62,31 @@ TEST(ExportFaults, RealFaultInsideACallGivesFailedOnAnyThread) {
     }
 }
 
-TEST(ExportFaults, AllocationFailureInsideACallGivesNoMemory) {
-    GlobalBlock block = makeGlobalSource("<doc/>");
+TEST(ExportFaults, AllocationFailureInsideACallGivesNoMemoryOrLosesOnlyANode) {
+    GlobalBlock block =
+        makeGlobalSource("<?xml version=\"1.0\"?><doc><p>one</p><p>two</p><q>three</q></doc>");
     HGLOBAL result = nullptr;
     DWORD used = 0;
     qdFailReset();
     const WORD normal = qdImport(block.get(), INVALID_HANDLE_VALUE, nullptr, &result, nullptr, &used);
-    if (result) GlobalFree(result);
-    // Fail each allocation of the call in turn until the call makes no more.
+    ASSERT_EQ(normal, ResultOk);
+    GlobalFree(result);
+    // Fail each allocation of the call in turn: outside the node walk the call gives 3, inside it the
+    // node is lost and the import goes on; never anything else, and never a block with a failure.
     WORD code = ResultNoMemory;
-    int failing = 1;
-    for (; failing < 10000 && code == ResultNoMemory; ++failing) {
+    for (int failing = 1; failing <= 2000; ++failing) {
         qdFailReset();
         qdFailAfter(QD_FAIL_MODULE_ALLOC, failing);
         result = reinterpret_cast<HGLOBAL>(0x1);
         code = qdImport(block.get(), INVALID_HANDLE_VALUE, nullptr, &result, nullptr, &used);
-        if (code == ResultNoMemory) {
-            EXPECT_EQ(result, nullptr) << "allocation " << failing;
-        } else if (result) {
-            GlobalFree(result);
+        if (failing == 1) {
+            EXPECT_EQ(code, ResultNoMemory);
         }
+        ASSERT_TRUE(code == ResultNoMemory || code == ResultOk) << "allocation " << failing << ": " << code;
+        EXPECT_EQ(result != nullptr, code == ResultOk) << "allocation " << failing;
+        if (result) GlobalFree(result);
     }
     qdFailReset();
-    EXPECT_GT(failing, 2) << "the first allocation already gives 3";
     EXPECT_EQ(code, normal) << "once no allocation fails the call ends as usual";
 }
 

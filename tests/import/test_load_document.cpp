@@ -21,6 +21,16 @@ struct ByteLoadCase {
 
 const std::string kDoc = "<doc><p>text</p></doc>";
 
+std::string utf16(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+const std::string kDoc16 = utf16(kDoc);
+
 TEST_F(LoadDocument, ByteLoadRetries) {
     const ByteLoadCase cases[] = {
         {"a clean document loads whole", kDoc, 0, static_cast<DWORD>(kDoc.size())},
@@ -34,6 +44,12 @@ TEST_F(LoadDocument, ByteLoadRetries) {
         {"a bad byte inside the content fails after the full-size retry", "<doc>a\x01b</doc>",
          ResultParseError, 0},
         {"a bad first byte fails after the full-size retry", "\x01" + kDoc, ResultParseError, 0},
+        {"UTF-16 with a NUL unit of padding is shortened byte by byte", kDoc16 + std::string(2, '\0'), 0,
+         static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 with forty bytes of padding still loads", kDoc16 + std::string(40, '\0'), 0,
+         static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 shortening stops after 64 attempts and the full size decides",
+         kDoc16 + std::string(200, '\0'), ResultParseError, 0},
     };
     for (const auto& c : cases) {
         DWORD used = 0;

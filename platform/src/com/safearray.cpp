@@ -195,7 +195,8 @@ QD_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG eleme
 QD_API HRESULT SafeArrayDestroy(SAFEARRAY* array) {
     if (array == nullptr) return E_INVALIDARG;
     if (array->cLocks != 0) return DISP_E_ARRAYISLOCKED;
-    releaseElements(array, 0, elementCount(array));
+    if (array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT))
+        releaseElements(array, 0, elementCount(array));
     std::free(array->pvData);
     std::free(blockOf(array));
     return S_OK;

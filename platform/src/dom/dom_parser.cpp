@@ -137,7 +137,7 @@ LONG codeFor(int libxmlCode, bool hasRoot) {
 }
 
 bool feed(xmlParserCtxtPtr ctxt, std::string_view bytes, bool terminate) {
-    constexpr size_t kChunk = 1 << 24;
+    constexpr size_t kChunk = 1 << 16;
     do {
         size_t size = std::min(bytes.size(), kChunk);
         bool last = size == bytes.size();
