@@ -211,6 +211,8 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
         result.line = illegal->line;
         result.linepos = illegal->column;
         result.filepos = static_cast<LONG>(std::min<size_t>(illegal->offset, LONG_MAX));
+        // The longest character is four bytes; the encoding may be read from a declaration.
+        result.decidedBy = std::min(bytes.size(), std::max(illegal->offset + 4, kDeclarationReach));
     } else if (!finished || !ctxt->wellFormed || !hasRoot) {
         result.errorCode = hasRoot ? QD_XML_E_SYNTAX : QD_XML_E_MISSING_ROOT;
         result.reason = hasRoot ? "The document is not well-formed" : "The document has no document element";
