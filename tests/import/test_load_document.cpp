@@ -21,6 +21,16 @@ struct ByteLoadCase {
 
 const std::string kDoc = "<doc><p>text</p></doc>";
 
+std::string utf16(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+const std::string kDoc16 = utf16(kDoc);
+
 TEST_F(LoadDocument, ByteLoadRetries) {
     const ByteLoadCase cases[] = {
         {"a clean document loads whole", kDoc, 0, static_cast<DWORD>(kDoc.size())},
@@ -34,6 +44,12 @@ TEST_F(LoadDocument, ByteLoadRetries) {
         {"a bad byte inside the content fails after the full-size retry", "<doc>a\x01b</doc>",
          ResultParseError, 0},
         {"a bad first byte fails after the full-size retry", "\x01" + kDoc, ResultParseError, 0},
+        {"UTF-16 with a NUL unit of padding is shortened byte by byte", kDoc16 + std::string(2, '\0'), 0,
+         static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 with forty bytes of padding still loads", kDoc16 + std::string(40, '\0'), 0,
+         static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 shortening stops after 64 attempts and the full size decides",
+         kDoc16 + std::string(200, '\0'), ResultParseError, 0},
     };
     for (const auto& c : cases) {
         DWORD used = 0;
@@ -172,6 +188,48 @@ TEST_F(LoadDocument, SecondPassNodeThatIsNotANodeLeavesTheFirstPassAlone) {
     EXPECT_EQ(doc->textBlocks()[0]->textLength(), 0u);
     EXPECT_EQ(doc->textBlocks()[0]->links().size(), 1u);
     EXPECT_EQ(harness::styleNames(*doc), (std::vector<std::string>{"[Default]", "doc", "p", "a"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadDocument, DamagedBytesGiveADocumentOrAParseError) {
+    const std::string sample =
+        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e \"x\">]><d><p a=\"1\">one &e; <i>two</i></p>"
+        "<!--c--><![CDATA[z]]><e/><p>caf\xC3\xA9 &#x1F600;</p></d>";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = sample;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % bytes.size();
+            switch (next() % 3) {
+                case 0:
+                    bytes[at] = static_cast<char>(next());
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + next() % 8);
+                    break;
+                default:
+                    bytes.insert(at, 1, static_cast<char>(next() % 0x40));
+                    break;
+            }
+            if (bytes.empty()) bytes = "<";
+        }
+        try {
+            DWORD used = 0;
+            auto doc = harness::importBytes(bytes, {}, nullptr, &used);
+            EXPECT_LE(used, bytes.size());
+            EXPECT_FALSE(doc->textBlocks().empty());
+        } catch (ResultCodeException code) {
+            EXPECT_EQ(code, ResultParseError) << "round " << round;
+        }
+    }
 }
 
 }  // namespace

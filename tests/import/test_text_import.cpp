@@ -58,6 +58,21 @@ TEST_F(TextImport, ParagraphDueInAFullBlockStartsANewBlock) {
     EXPECT_EQ(doc->textBlocks()[1]->blockText(), std::u16string(u"b\0", 2));
 }
 
+TEST_F(TextImport, ParagraphDueInAFullTableBlockStaysInTheBlock) {
+    FilterParams params = harness::emptyParams();
+    QdCssFormatter reader(&params);
+    // A table row is open: its block takes text up to the table limit.
+    reader.tableContext = std::make_shared<TableContext>();
+    reader.tableContext->tableState = TableStateRowOpen;
+    reader.textBlock->inTable = true;
+    const std::string xml = "<doc><p>" + std::string(20000, 'a') + "</p><p>b</p></doc>";
+    DWORD count = static_cast<DWORD>(xml.size());
+    std::shared_ptr<FmtObject> doc = reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
+    ASSERT_EQ(doc->textBlocks().size(), 1u);
+    EXPECT_EQ(harness::paragraphs(*doc).size(), 2u);
+    EXPECT_EQ(doc->textBlocks()[0]->blockText().substr(20000, 3), u"\nb\n");
+}
+
 TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
     FilterParams params = harness::emptyParams();
     QdCssFormatter reader(&params);

@@ -175,3 +175,29 @@ TEST(DomNodes, InterfacesByNodeKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DomNodes, SiblingsSerialisationAndLargeDocuments) {
+    IXMLDOMDocumentPtr doc = parsed("<a k=\"v\">t<b/><!--c--></a>");
+    IXMLDOMNodePtr root = rootOf(doc);
+    IXMLDOMNodePtr first, next, last, none;
+    ASSERT_EQ(root->get_firstChild(&first), S_OK);
+    ASSERT_EQ(first->get_nextSibling(&next), S_OK);
+    EXPECT_EQ(nameOf(next), "b");
+    ASSERT_EQ(root->get_lastChild(&last), S_OK);
+    EXPECT_EQ(last->get_nextSibling(&none), S_FALSE);
+    EXPECT_EQ(first->get_previousSibling(&none), S_FALSE);
+    _bstr_t xml;
+    ASSERT_EQ(root->get_xml(xml.GetAddress()), S_OK);
+    EXPECT_EQ(utf8(xml), "<a k=\"v\">t<b/><!--c--></a>");
+
+    // Beyond the size libxml2 takes in one piece.
+    std::string big = "<big>";
+    while (big.size() < (12u << 20)) big += "<row>some text in a row</row>";
+    big += "</big>";
+    IXMLDOMDocumentPtr large = newDocument();
+    EXPECT_EQ(loadBytes(large, big).errorCode, 0);
+}
+
+}  // namespace

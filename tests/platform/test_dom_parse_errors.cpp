@@ -89,6 +89,29 @@ TEST(DomParseError, ShorterInputLoadsOnceThePaddingIsGone) {
     EXPECT_EQ(shapeOf(rootOf(doc)), "3:#text");
 }
 
+// A bad character early in a document: every shorter attempt that still holds it fails the same
+// way, down to the cut that removes it.
+TEST(DomParseError, RetriesPastAnEarlyBadCharacterStayCheap) {
+    std::string bytes = "<doc><p>x\x01</p>";
+    while (bytes.size() < 20000) bytes += "<p>filler text</p>";
+    bytes += "</doc>";
+    IXMLDOMDocumentPtr doc = newDocument();
+    _variant_t source = byteArray(bytes);
+    ULONG size = static_cast<ULONG>(bytes.size());
+    LoadOutcome out{};
+    for (;;) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        HRESULT hr = doc->load(source, &ok);
+        out = outcomeOf(doc, hr, ok);
+        if (out.errorCode != QD_XML_E_INVALID_CHAR) break;
+        ASSERT_EQ(out.filepos, 9);
+        SAFEARRAYBOUND bound{--size, 0};
+        ASSERT_EQ(SafeArrayRedim(source.parray, &bound), S_OK);
+    }
+    EXPECT_EQ(size, 9u);
+    EXPECT_EQ(out.errorCode, QD_XML_E_SYNTAX);
+}
+
 // The array's current element count is what loads, not its first allocation.
 TEST(DomParseError, RedimmedArrayLoadsItsCurrentSize) {
     IXMLDOMDocumentPtr doc = newDocument();

@@ -16,9 +16,12 @@
 #include "qdplatform/types.h"
 #include "qdplatform/com.h"
 
-// parseError.errorCode values. 0 means the document loaded.
-#define QD_XML_E_INVALID_CHAR QD_HR(0xC00CE508)        // a character XML does not allow, NUL included
-#define QD_XML_E_SYNTAX QD_HR(0xC00CE50D)              // any other well-formedness error
+// parseError.errorCode values. 0 means the document loaded. A character XML does not allow is
+// reported wherever it stands, unless another error comes before it: C0 controls other than TAB, LF
+// and CR (NUL padding included), U+FFFE, U+FFFF, lone surrogates, bytes that are no character of the
+// document's encoding, and character references to such characters.
+#define QD_XML_E_INVALID_CHAR QD_HR(0xC00CE508)
+#define QD_XML_E_SYNTAX QD_HR(0xC00CE50D)              // any other well-formedness error, limits included
 #define QD_XML_E_MISSING_ROOT QD_HR(0xC00CE558)        // no document element (an empty document)
 #define QD_XML_E_RESOURCE_NOT_FOUND QD_HR(0x800C0005)  // the location could not be read
 
@@ -185,6 +188,7 @@ struct IXMLDOMDocument : IXMLDOMNode {
     // the whole content and resets parseError.
     virtual HRESULT STDMETHODCALLTYPE load(VARIANT source, VARIANT_BOOL* ok) = 0;
     virtual HRESULT STDMETHODCALLTYPE loadXML(BSTR xml, VARIANT_BOOL* ok) = 0;
+    // Kept and answered; documents are checked for well-formedness only, never validated.
     virtual HRESULT STDMETHODCALLTYPE get_validateOnParse(VARIANT_BOOL* validate) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_validateOnParse(VARIANT_BOOL validate) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_resolveExternals(VARIANT_BOOL* resolve) = 0;

@@ -33,7 +33,8 @@ struct Position {
 // The encoding named in an XML declaration at the start of ASCII-compatible bytes, lower-cased.
 std::string declaredEncoding(std::string_view bytes) {
     if (bytes.substr(0, 5) != "<?xml") return {};
-    std::string_view decl = bytes.substr(0, bytes.find("?>"));
+    std::string_view head = bytes.substr(0, kDeclarationReach);
+    std::string_view decl = head.substr(0, head.find("?>"));
     size_t at = decl.find("encoding");
     if (at == std::string_view::npos) return {};
     size_t quote = decl.find_first_of("\"'", at);

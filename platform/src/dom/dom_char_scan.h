@@ -9,6 +9,9 @@
 
 namespace qd::dom {
 
+// How far into the input the scan looks for an encoding declaration.
+constexpr std::size_t kDeclarationReach = 256;
+
 struct IllegalCharacter {
     std::size_t offset;  // byte offset in the input
     long line;           // 1-based

@@ -204,11 +204,24 @@ HRESULT Document::loadBytes(std::string_view bytes, const std::optional<std::str
     ParseSettings settings;
     settings.resolveExternals = resolveExternals_;
     settings.baseUrl = url ? *url : currentDirectoryUrl();
+    if (!url && knownFailure_ && knownFailure_->resolveExternals == resolveExternals_ &&
+        knownFailure_->baseUrl == settings.baseUrl &&
+        bytes.substr(0, knownFailure_->leadingBytes.size()) ==
+            std::string_view(knownFailure_->leadingBytes)) {
+        ParseErrorInfo error = knownFailure_->error;
+        HRESULT hr = failLoad(error.errorCode, "", ok);
+        lastError_ = error;
+        return hr;
+    }
+    knownFailure_.reset();
     ParseResult result = parseDocument(bytes, settings);
     if (result.errorCode != 0) {
         HRESULT hr = failLoad(result.errorCode, "", ok);
         lastError_ =
             ParseErrorInfo{result.errorCode, result.reason, result.line, result.linepos, result.filepos, url};
+        if (!url && result.decidedBy > 0)
+            knownFailure_ = KnownFailure{std::string(bytes.substr(0, result.decidedBy)), settings.baseUrl,
+                                         resolveExternals_, lastError_};
         return hr;
     }
     if (!preserveWhiteSpace_) dropWhiteSpaceText(result.doc);

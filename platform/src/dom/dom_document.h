@@ -57,6 +57,16 @@ class Document final : public NodeObject<IXMLDOMDocument> {
     bool preserveWhiteSpace_ = false;
     std::optional<std::string> url_;
     ParseErrorInfo lastError_;
+
+    // A byte load that failed on a bad character, kept so that loads of shorter inputs that still
+    // hold it (the byte loader's retries) answer at once instead of parsing again.
+    struct KnownFailure {
+        std::string leadingBytes;
+        std::string baseUrl;
+        bool resolveExternals;
+        ParseErrorInfo error;
+    };
+    std::optional<KnownFailure> knownFailure_;
 };
 
 }  // namespace qd::dom

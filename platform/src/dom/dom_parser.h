@@ -23,6 +23,9 @@ struct ParseResult {
     LONG line = 0;
     LONG linepos = 0;
     LONG filepos = 0;
+    // When not 0, the same result comes from any input that starts with this many of the bytes:
+    // the result of a bad character depends on nothing after it.
+    size_t decidedBy = 0;
 };
 
 // Entities are not substituted, CDATA stays, the external DTD is read when asked (a DTD that cannot

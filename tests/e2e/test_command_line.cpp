@@ -1,0 +1,67 @@
+// The command-line host: every source kind prints the same document; failures give the result
+// code and its name and a non-zero exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome run(const std::string& arguments) {
+    const std::string command = std::string(QD_BINARY_DIR) + "/bin/qdxml-import " + arguments + " 2>&1";
+    Outcome result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string writeFixture(const std::string& name, const std::string& text) {
+    const std::string path = std::string(QD_BINARY_DIR) + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// The printed document without its path line, which names the folder of a path source only.
+std::string withoutPath(const std::string& output) {
+    const std::size_t at = output.find("\npath ");
+    if (at == std::string::npos) return output;
+    return output.substr(0, at) + output.substr(output.find('\n', at + 1));
+}
+
+TEST(CommandLine, EverySourceKindPrintsTheSameDocument) {
+    const std::string doc = writeFixture("cli_doc.xml", "<doc><p>one <i>two</i></p><e/></doc>");
+    const Outcome path = run("--source path " + doc);
+    ASSERT_EQ(path.status, 0) << path.output;
+    EXPECT_NE(path.output.find("\"one\\n\""), std::string::npos) << path.output;
+    for (const char* kind : {"bytes", "global", "file", "dom"}) {
+        const Outcome other = run(std::string("--source ") + kind + " " + doc);
+        EXPECT_EQ(other.status, 0) << kind << other.output;
+        EXPECT_EQ(withoutPath(other.output), withoutPath(path.output)) << kind;
+    }
+    const Outcome json = run("--json " + doc);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.output.front(), '{');
+}
+
+TEST(CommandLine, FailuresNameTheResultCode) {
+    const std::string bad = writeFixture("cli_bad.xml", "<doc><p>open</doc>");
+    const Outcome parse = run("--source bytes " + bad);
+    EXPECT_NE(parse.status, 0);
+    EXPECT_NE(parse.output.find("result 11 ResultParseError"), std::string::npos) << parse.output;
+    const Outcome usage = run("--source nowhere " + bad);
+    EXPECT_NE(usage.status, 0);
+    EXPECT_NE(usage.output.find("usage"), std::string::npos) << usage.output;
+}
+
+}  // namespace
