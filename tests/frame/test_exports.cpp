@@ -167,6 +167,13 @@ const ErrorCase importErrorCases[] = {
      [](HGLOBAL* r, DWORD* u) { return importWith(nullptr, INVALID_HANDLE_VALUE, nullptr, 0, r, u); }, 4},
     {"no source, no record",
      [](HGLOBAL* r, DWORD* u) { return qdImport(nullptr, INVALID_HANDLE_VALUE, nullptr, r, nullptr, u); }, 4},
+    {"empty host document only",
+     [](HGLOBAL* r, DWORD* u) {
+         _com_ptr_t<IXMLDOMDocument> document = makeHostDocument();
+         FilterParams params = FilterParamsBuilder().hostDocument(document).build();
+         return qdImport(nullptr, INVALID_HANDLE_VALUE, nullptr, r, &params, u);
+     },
+     4},
     {"bytes with byteCount 0",
      [](HGLOBAL* r, DWORD* u) { return importWith(nullptr, INVALID_HANDLE_VALUE, someBytes, 0, r, u); }, 4},
     {"bytes without a record",

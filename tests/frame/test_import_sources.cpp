@@ -9,6 +9,7 @@
 #include "frame/throw_code.h"
 #include "host/filter_params_builder.h"
 #include "host/sources.h"
+#include "com_apartment.h"
 #include "fake_host_object.h"
 #include "test_reader.h"
 
@@ -172,6 +173,35 @@ TEST_F(ImportSources, ReaderFailuresBecomeResultCodesAndLeaveNoBlock) {
     }
 }
 
+TEST_F(ImportSources, GlobalSourceIsUnlockedAndKeptOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        std::function<void(FilterParams*)> action;
+        bool resultBlockFails;
+        FilterResult expected;
+    };
+    const Case cases[] = {
+        {"success", nullptr, false, ResultOk},
+        {"reader raises a code", [](FilterParams*) { throwCode(ResultParseError); }, false, ResultParseError},
+        {"reader throws", [](FilterParams*) { throw std::runtime_error("x"); }, false, ResultFailed},
+        {"result block cannot be made", nullptr, true, ResultNoMemory},
+    };
+    for (const Case& c : cases) {
+        qdFailReset();
+        log = ReaderLog{};
+        log.action = c.action;
+        GlobalBlock block = makeGlobalSource("<a/>");
+        if (c.resultBlockFails) qdFailAfter(QD_FAIL_GLOBAL_ALLOC, 1);
+        result = reinterpret_cast<HGLOBAL>(0x1);
+        EXPECT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, nullptr), c.expected) << c.name;
+        qdFailReset();
+        EXPECT_EQ(GlobalSize(block.get()), 4u) << c.name << ": the source stays the caller's";
+        EXPECT_FALSE(stillLocked(block.get())) << c.name;
+        if (result) GlobalFree(result);
+        result = nullptr;
+    }
+}
+
 TEST_F(ImportSources, ResultBlockThatCannotBeMadeGivesNoMemory) {
     for (QdFailPoint point : {QD_FAIL_GLOBAL_ALLOC, QD_FAIL_GLOBAL_LOCK}) {
         qdFailAfter(point, 1);
@@ -248,6 +278,7 @@ TEST_F(ImportSources, HostObjectThatIsNotADomDocumentFails) {
 namespace {
 
 TEST_F(ImportSources, HostDocumentWithContentIsImportedAsItStands) {
+    ComApartment apartment;
     _com_ptr_t<IXMLDOMDocument> document = makeHostDocument(u"<doc><p>text</p></doc>");
     GlobalBlock block = makeGlobalSource("<other/>");
     FilterParams params = FilterParamsBuilder().hostDocument(document).build();
@@ -260,6 +291,7 @@ TEST_F(ImportSources, HostDocumentWithContentIsImportedAsItStands) {
 }
 
 TEST_F(ImportSources, EmptyHostDocumentLetsTheNextSourceBeImported) {
+    ComApartment apartment;
     _com_ptr_t<IXMLDOMDocument> document = makeHostDocument();
     GlobalBlock block = makeGlobalSource("<other/>");
     FilterParams params = FilterParamsBuilder().hostDocument(document).build();
