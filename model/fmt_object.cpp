@@ -48,20 +48,33 @@ void FmtObject::adopt(StyleDefPtr& slot, StyleDefBase* style) {
     docInfo_.record.styleCount = static_cast<std::uint16_t>(docInfo_.styles.size());
 }
 
+const std::vector<std::size_t>* FmtObject::positionsNamed(const std::u16string& name) const {
+    const StyleList& list = docInfo_.styles;
+    const std::uint64_t renames = listedStyleRenames();
+    if (renames != renamesSeen_ || indexed_ > list.size()) {
+        byName_.clear();
+        indexed_ = 0;
+        renamesSeen_ = renames;
+    }
+    // One entry at a time, so that an allocation failing half-way leaves a consistent index.
+    for (; indexed_ < list.size(); ++indexed_) byName_[list[indexed_]->styleName()].push_back(indexed_);
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &it->second;
+}
+
 int FmtObject::findStyle(const StyleDefBase* style) const {
     if (style == nullptr) return -1;
-    const StyleList& list = docInfo_.styles;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (isSameStyle(*list[i], *style)) return static_cast<int>(i);
+    const std::vector<std::size_t>* positions = positionsNamed(style->styleName());
+    if (positions == nullptr) return -1;
+    for (const std::size_t i : *positions) {
+        if (isSameStyle(*docInfo_.styles[i], *style)) return static_cast<int>(i);
     }
     return -1;
 }
 
 StyleDefBase* FmtObject::findStyleByName(const std::u16string& name) const {
-    for (const StyleDefPtr& s : docInfo_.styles) {
-        if (s->styleName() == name) return s.get();
-    }
-    return nullptr;
+    const std::vector<std::size_t>* positions = positionsNamed(name);
+    return positions == nullptr ? nullptr : docInfo_.styles[positions->front()].get();
 }
 
 TextBlock* FmtObject::newTextBlock() {
@@ -82,5 +95,7 @@ StyleList FmtObject::takeStyles() {
     docInfo_.styles.clear();
     docInfo_.record.styleCount = 0;
     baseStyle_ = nullptr;
+    byName_.clear();
+    indexed_ = 0;
     return taken;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/doc_info.h"
@@ -59,10 +60,17 @@ class FmtObject {
     void adopt(StyleDefPtr& slot, StyleDefBase* style);
     // Takes the styles out of the list, leaving it empty (record count included).
     StyleList takeStyles();
+    // The positions of the styles named `name`, in list order (the index first catches up with the list).
+    const std::vector<std::size_t>* positionsNamed(const std::u16string& name) const;
 
     std::uint16_t version_;
     std::vector<TextBlockPtr> textBlocks_;
     DocInfo docInfo_;
     StyleDefBase* baseStyle_ = nullptr;
     std::uint16_t linkCounter_ = 1;
+    // Equal styles have equal names, so searches compare records only among the styles of one name.
+    // Built lazily: entries from indexed_ on are not in it yet; a renamed listed style clears it.
+    mutable std::unordered_map<std::u16string, std::vector<std::size_t>> byName_;
+    mutable std::size_t indexed_ = 0;
+    mutable std::uint64_t renamesSeen_ = 0;
 };

@@ -97,3 +97,7 @@ class StyleDefBase {
 
 // Equal records in all 274 bytes and names equal unit for unit.
 bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b);
+
+// How many times a style in some document's list has been renamed: lists indexed by name rebuild their
+// index when it changes.
+std::uint64_t listedStyleRenames();
