@@ -71,8 +71,12 @@ void StyleDefBase::setCharOption(std::uint16_t value) {
 }
 
 FontDefPtr StyleDefBase::getFontDef() const {
-    return std::make_shared<FontDef>(styleRecord_.fontRecord, styleRecord_.fontRecordExt, styleRecord_.colour,
-                                     styleRecord_.background);
+    return std::make_shared<FontDef>(recordFont());
+}
+
+FontDef StyleDefBase::recordFont() const {
+    return FontDef(styleRecord_.fontRecord, styleRecord_.fontRecordExt, styleRecord_.colour,
+                   styleRecord_.background);
 }
 
 void StyleDefBase::setContentClass(std::uint16_t value) {
