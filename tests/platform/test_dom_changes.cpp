@@ -228,3 +228,59 @@ TEST(DomChanges, ReferenceCountsComeBackToZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes outside the tree are freed once nothing refers into them, in whatever order the
+// references go (the sanitizer build checks the memory).
+TEST(DomChanges, DetachedSubtreesInAnyReleaseOrder) {
+    for (int order = 0; order < 4; ++order) {
+        IXMLDOMDocumentPtr doc = parsed("<a><b><c>t</c></b><d/></a>");
+        IXMLDOMNodePtr root = rootOf(doc);
+        IXMLDOMNodePtr b = childrenOf(root)[0];
+        IXMLDOMNodePtr c = childrenOf(b)[0];
+        IXMLDOMNodePtr text = childrenOf(c)[0];
+        IXMLDOMNodePtr removed;
+        ASSERT_EQ(root->removeChild(b, &removed), S_OK);
+        removed = nullptr;
+        IXMLDOMDocumentFragmentPtr fragment;
+        doc->createDocumentFragment(&fragment);
+        IXMLDOMNodePtr out;
+        fragment->appendChild(newElement(doc, u"f"), &out);
+        IXMLDOMNodePtr inFragment = out;
+        switch (order) {
+            case 0:
+                b = nullptr;
+                c = nullptr;
+                text = nullptr;
+                fragment = nullptr;
+                inFragment = nullptr;
+                break;
+            case 1:
+                text = nullptr;
+                c = nullptr;
+                b = nullptr;
+                inFragment = nullptr;
+                fragment = nullptr;
+                break;
+            case 2:
+                c = nullptr;
+                b = nullptr;
+                fragment = nullptr;
+                EXPECT_EQ(dataOf(text), "t");
+                EXPECT_EQ(nameOf(inFragment), "f");
+                break;
+            default:
+                doc = nullptr;
+                root = nullptr;
+                break;
+        }
+        if (text) {
+            IXMLDOMNodePtr parent;
+            ASSERT_EQ(text->get_parentNode(&parent), S_OK);
+            EXPECT_EQ(nameOf(parent), "c");
+        }
+    }
+}
+
+}  // namespace
