@@ -97,8 +97,12 @@ std::vector<BYTE> bytesOf(std::string_view text) {
 
 _com_ptr_t<IXMLDOMDocument> makeHostDocument(std::u16string_view xml) {
     _com_ptr_t<IXMLDOMDocument> document;
-    if (FAILED(qdCreateDomDocument(IID_IXMLDOMDocument, reinterpret_cast<void**>(&document))) || !document)
-        throw std::runtime_error("no DOM document");
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(u"Msxml2.DOMDocument", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                reinterpret_cast<void**>(&document))) ||
+        !document)
+        throw std::runtime_error("no DOM document (is COM initialised on this thread?)");
     if (!xml.empty()) {
         VARIANT_BOOL loaded = VARIANT_FALSE;
         if (FAILED(document->loadXML(_bstr_t(xml).GetBSTR(), &loaded)) || loaded == VARIANT_FALSE)

@@ -56,6 +56,7 @@ class FileSource {
 
 std::vector<BYTE> bytesOf(std::string_view text);
 
-// A DOM document of the host's own: empty for no text, otherwise holding `xml` (loaded with loadXML). Throws
+// A DOM document of the host's own, made through its ProgID as a host makes it (COM must be initialised on
+// the calling thread): empty for no text, otherwise holding `xml` (loaded with loadXML). Throws
 // std::runtime_error when the document cannot be made or the text does not load.
 _com_ptr_t<IXMLDOMDocument> makeHostDocument(std::u16string_view xml = {});

@@ -167,6 +167,13 @@ const ErrorCase importErrorCases[] = {
      [](HGLOBAL* r, DWORD* u) { return importWith(nullptr, INVALID_HANDLE_VALUE, nullptr, 0, r, u); }, 4},
     {"no source, no record",
      [](HGLOBAL* r, DWORD* u) { return qdImport(nullptr, INVALID_HANDLE_VALUE, nullptr, r, nullptr, u); }, 4},
+    {"empty host document only",
+     [](HGLOBAL* r, DWORD* u) {
+         _com_ptr_t<IXMLDOMDocument> document = makeHostDocument();
+         FilterParams params = FilterParamsBuilder().hostDocument(document).build();
+         return qdImport(nullptr, INVALID_HANDLE_VALUE, nullptr, r, &params, u);
+     },
+     4},
     {"bytes with byteCount 0",
      [](HGLOBAL* r, DWORD* u) { return importWith(nullptr, INVALID_HANDLE_VALUE, someBytes, 0, r, u); }, 4},
     {"bytes without a record",
@@ -296,6 +303,12 @@ TEST_F(Exports, ExportErrorsKeepTheSourceAndLeaveUsed) {
          [](HGLOBAL* r, DWORD* u) {
              FileSource file("<a/>");
              file.seek(4);
+             return qdExport(nullptr, file.handle(), r, nullptr, u);
+         },
+         1},
+        {"file larger than 4 GiB",
+         [](HGLOBAL* r, DWORD* u) {
+             HugeFile file;
              return qdExport(nullptr, file.handle(), r, nullptr, u);
          },
          1},

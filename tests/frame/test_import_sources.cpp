@@ -9,6 +9,7 @@
 #include "frame/throw_code.h"
 #include "host/filter_params_builder.h"
 #include "host/sources.h"
+#include "com_apartment.h"
 #include "fake_host_object.h"
 #include "test_reader.h"
 
@@ -172,6 +173,35 @@ TEST_F(ImportSources, ReaderFailuresBecomeResultCodesAndLeaveNoBlock) {
     }
 }
 
+TEST_F(ImportSources, GlobalSourceIsUnlockedAndKeptOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        std::function<void(FilterParams*)> action;
+        bool resultBlockFails;
+        FilterResult expected;
+    };
+    const Case cases[] = {
+        {"success", nullptr, false, ResultOk},
+        {"reader raises a code", [](FilterParams*) { throwCode(ResultParseError); }, false, ResultParseError},
+        {"reader throws", [](FilterParams*) { throw std::runtime_error("x"); }, false, ResultFailed},
+        {"result block cannot be made", nullptr, true, ResultNoMemory},
+    };
+    for (const Case& c : cases) {
+        qdFailReset();
+        log = ReaderLog{};
+        log.action = c.action;
+        GlobalBlock block = makeGlobalSource("<a/>");
+        if (c.resultBlockFails) qdFailAfter(QD_FAIL_GLOBAL_ALLOC, 1);
+        result = reinterpret_cast<HGLOBAL>(0x1);
+        EXPECT_EQ(import(block.get(), INVALID_HANDLE_VALUE, nullptr, nullptr), c.expected) << c.name;
+        qdFailReset();
+        EXPECT_EQ(GlobalSize(block.get()), 4u) << c.name << ": the source stays the caller's";
+        EXPECT_FALSE(stillLocked(block.get())) << c.name;
+        if (result) GlobalFree(result);
+        result = nullptr;
+    }
+}
+
 TEST_F(ImportSources, ResultBlockThatCannotBeMadeGivesNoMemory) {
     for (QdFailPoint point : {QD_FAIL_GLOBAL_ALLOC, QD_FAIL_GLOBAL_LOCK}) {
         qdFailAfter(point, 1);
@@ -248,6 +278,7 @@ TEST_F(ImportSources, HostObjectThatIsNotADomDocumentFails) {
 namespace {
 
 TEST_F(ImportSources, HostDocumentWithContentIsImportedAsItStands) {
+    ComApartment apartment;
     _com_ptr_t<IXMLDOMDocument> document = makeHostDocument(u"<doc><p>text</p></doc>");
     GlobalBlock block = makeGlobalSource("<other/>");
     FilterParams params = FilterParamsBuilder().hostDocument(document).build();
@@ -260,6 +291,7 @@ TEST_F(ImportSources, HostDocumentWithContentIsImportedAsItStands) {
 }
 
 TEST_F(ImportSources, EmptyHostDocumentLetsTheNextSourceBeImported) {
+    ComApartment apartment;
     _com_ptr_t<IXMLDOMDocument> document = makeHostDocument();
     GlobalBlock block = makeGlobalSource("<other/>");
     FilterParams params = FilterParamsBuilder().hostDocument(document).build();
@@ -267,6 +299,52 @@ TEST_F(ImportSources, EmptyHostDocumentLetsTheNextSourceBeImported) {
     EXPECT_TRUE(log.fromBuffer);
     EXPECT_EQ(log.seenBytes, "<other/>");
     EXPECT_EQ(used, 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// A writer whose output fails after the document was written, as an in-memory stream does when memory
+// runs out while it grows: the bytes written so far are there, but not all of them.
+class FailingStreamWriter : public QDFmtWriter {
+  public:
+    explicit FailingStreamWriter(std::ostream& stream) : QDFmtWriter(stream), stream_(stream) {}
+    bool visitFmtObject(FmtObject& document) override {
+        QDFmtWriter::visitFmtObject(document);
+        stream_.setstate(std::ios::badbit);
+        return false;
+    }
+
+  private:
+    std::ostream& stream_;
+};
+
+class FailingStreamFactory : public TestFactory {
+  public:
+    using TestFactory::TestFactory;
+    std::unique_ptr<FmtVisitor> createWriter(std::ostream* stream) override {
+        return std::make_unique<FailingStreamWriter>(*stream);
+    }
+};
+
+class FailingStreamFilter : public XMLFilter {
+  public:
+    explicit FailingStreamFilter(ReaderLog& log) : XMLFilter(std::make_unique<FailingStreamFactory>(log)) {}
+};
+
+TEST(ImportOutput, AStreamThatFailedIsNotHandedOverAsADocument) {
+    ReaderLog log;
+    FailingStreamFilter filter(log);
+    FilterParams params = FilterParamsBuilder().byteCount(4).build();
+    HGLOBAL result = reinterpret_cast<HGLOBAL>(0x1);
+    DWORD used = 0xDEAD;
+    EXPECT_EQ(filter.importDocument(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>("<a/>"),
+                                    &result, &params, &used),
+              ResultNoMemory);
+    EXPECT_EQ(log.generateCalls, 1);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(used, 0xDEADu);
 }
 
 }  // namespace

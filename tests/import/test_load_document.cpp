@@ -191,3 +191,45 @@ TEST_F(LoadDocument, SecondPassNodeThatIsNotANodeLeavesTheFirstPassAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadDocument, DamagedBytesGiveADocumentOrAParseError) {
+    const std::string sample =
+        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY e \"x\">]><d><p a=\"1\">one &e; <i>two</i></p>"
+        "<!--c--><![CDATA[z]]><e/><p>caf\xC3\xA9 &#x1F600;</p></d>";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = sample;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % bytes.size();
+            switch (next() % 3) {
+                case 0:
+                    bytes[at] = static_cast<char>(next());
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + next() % 8);
+                    break;
+                default:
+                    bytes.insert(at, 1, static_cast<char>(next() % 0x40));
+                    break;
+            }
+            if (bytes.empty()) bytes = "<";
+        }
+        try {
+            DWORD used = 0;
+            auto doc = harness::importBytes(bytes, {}, nullptr, &used);
+            EXPECT_LE(used, bytes.size());
+            EXPECT_FALSE(doc->textBlocks().empty());
+        } catch (ResultCodeException code) {
+            EXPECT_EQ(code, ResultParseError) << "round " << round;
+        }
+    }
+}
+
+}  // namespace

@@ -285,6 +285,43 @@ std::vector<Para> importDeep(IXMLDOMDocument* host) {
     return job.paragraphs;
 }
 
+// Looks up the style of the innermost element of a deep chain on a thread with a 1 MB stack.
+void* styleOfDeepestElement(void* arg) {
+    auto* job = static_cast<DeepImport*>(arg);
+    CoInitialize(nullptr);
+    {
+        FilterParams params = harness::emptyParams();
+        QdCssFormatter reader(&params);
+        IXMLDOMNodePtr node = dom::documentElement(job->host);
+        while (true) {
+            IXMLDOMNodePtr child =
+                dom::listItem(dom::childNodes(node), dom::listLength(dom::childNodes(node)) - 1);
+            if (!child || dom::nodeType(child) != NODE_ELEMENT) break;
+            node = child;
+        }
+        try {
+            reader.getParaStyle(node, true, nullptr);
+        } catch (const DepthLimitExceeded&) {
+            job->ok = true;
+        }
+    }
+    CoUninitialize();
+    return nullptr;
+}
+
+TEST_F(WalkFailures, StyleLookupOverTooManyAncestorsStops) {
+    IXMLDOMDocumentPtr host = deepDocument(20000);
+    DeepImport job{host, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, styleOfDeepestElement, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.ok);
+}
+
 TEST_F(WalkFailures, SubtreesBelowTheDepthLimitAreDropped) {
     IXMLDOMDocumentPtr host = deepDocument(20000);
     EXPECT_EQ(importDeep(host), (std::vector<Para>{{"top", "p"}}));

@@ -228,3 +228,84 @@ TEST(DomChanges, ReferenceCountsComeBackToZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes outside the tree are freed once nothing refers into them, in whatever order the
+// references go (the sanitizer build checks the memory).
+TEST(DomChanges, DetachedSubtreesInAnyReleaseOrder) {
+    for (int order = 0; order < 4; ++order) {
+        IXMLDOMDocumentPtr doc = parsed("<a><b><c>t</c></b><d/></a>");
+        IXMLDOMNodePtr root = rootOf(doc);
+        IXMLDOMNodePtr b = childrenOf(root)[0];
+        IXMLDOMNodePtr c = childrenOf(b)[0];
+        IXMLDOMNodePtr text = childrenOf(c)[0];
+        IXMLDOMNodePtr removed;
+        ASSERT_EQ(root->removeChild(b, &removed), S_OK);
+        removed = nullptr;
+        IXMLDOMDocumentFragmentPtr fragment;
+        doc->createDocumentFragment(&fragment);
+        IXMLDOMNodePtr out;
+        fragment->appendChild(newElement(doc, u"f"), &out);
+        IXMLDOMNodePtr inFragment = out;
+        switch (order) {
+            case 0:
+                b = nullptr;
+                c = nullptr;
+                text = nullptr;
+                fragment = nullptr;
+                inFragment = nullptr;
+                break;
+            case 1:
+                text = nullptr;
+                c = nullptr;
+                b = nullptr;
+                inFragment = nullptr;
+                fragment = nullptr;
+                break;
+            case 2:
+                c = nullptr;
+                b = nullptr;
+                fragment = nullptr;
+                EXPECT_EQ(dataOf(text), "t");
+                EXPECT_EQ(nameOf(inFragment), "f");
+                break;
+            default:
+                doc = nullptr;
+                root = nullptr;
+                break;
+        }
+        if (text) {
+            IXMLDOMNodePtr parent;
+            ASSERT_EQ(text->get_parentNode(&parent), S_OK);
+            EXPECT_EQ(nameOf(parent), "c");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Trees built through the DOM have no depth limit; freeing and reading them must not recurse.
+TEST(DomChanges, DeepBuiltTreeIsFreed) {
+    IXMLDOMDocumentPtr doc = parsed("<a/>");
+    IXMLDOMElementPtr top = newElement(doc, u"top");
+    IXMLDOMNodePtr current = top;
+    for (int i = 0; i < 1000000; ++i) {
+        IXMLDOMNodePtr out;
+        ASSERT_EQ(current->appendChild(newElement(doc, u"d"), &out), S_OK);
+        current = out;
+    }
+    IXMLDOMNodePtr out;
+    ASSERT_EQ(current->appendChild(newText(doc, u"deep"), &out), S_OK);
+    current = nullptr;
+    out = nullptr;
+    EXPECT_EQ(textOf(IXMLDOMNodePtr(top)), "deep");
+    ASSERT_EQ(rootOf(doc)->appendChild(top, &out), S_OK);
+    ASSERT_EQ(rootOf(doc)->removeChild(top, &out), S_OK);
+    top = nullptr;
+    out = nullptr;
+}
+
+}  // namespace

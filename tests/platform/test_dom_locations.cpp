@@ -138,19 +138,22 @@ INSTANTIATE_TEST_SUITE_P(
 class DomExternalDtd : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder.write("sub/d.dtd",
+        folder.write(dir + "sub/d.dtd",
                      "<!ENTITY ext 'External text'>\n"
                      "<!ATTLIST p kind CDATA 'default-kind' fixed CDATA #FIXED 'f'>\n"
                      "<!ENTITY % more SYSTEM 'more.ent'>\n%more;\n");
-        folder.write("sub/more.ent", "<!ENTITY deep 'Deep'>");
-        folder.write("doc.xml", "<!DOCTYPE doc SYSTEM 'sub/d.dtd'><doc>&ext;<p kind='own'/><p/>&deep;</doc>");
+        folder.write(dir + "sub/more.ent", "<!ENTITY deep 'Deep'>");
+        folder.write(dir + "doc.xml",
+                     "<!DOCTYPE doc SYSTEM 'sub/d.dtd'><doc>&ext;<p kind='own'/><p/>&deep;</doc>");
     }
     TempFolder folder;
+    // Characters a URL escapes or leaves as they are: the DTD is still found beside the document.
+    const std::string dir = "d\xC3\xA9#s%41/";
 };
 
 TEST_F(DomExternalDtd, EntitiesAndDefaultAttributesFromTheDtd) {
     IXMLDOMDocumentPtr doc = newDocument();
-    ASSERT_EQ(loadLocation(doc, folder.windowsPath("doc.xml")).errorCode, 0);
+    ASSERT_EQ(loadLocation(doc, folder.windowsPath(dir + "doc.xml")).errorCode, 0);
     IXMLDOMNodePtr root = rootOf(doc);
     EXPECT_EQ(shapeOf(root), "5:ext 1:p 1:p 5:deep");
     auto kids = childrenOf(root);
@@ -174,8 +177,8 @@ TEST_F(DomExternalDtd, EntitiesAndDefaultAttributesFromTheDtd) {
 TEST_F(DomExternalDtd, NotReadWhenExternalsAreOff) {
     IXMLDOMDocumentPtr doc = newDocument();
     doc->put_resolveExternals(VARIANT_FALSE);
-    folder.write("plain.xml", "<!DOCTYPE doc SYSTEM 'sub/d.dtd'><doc><p/></doc>");
-    ASSERT_EQ(loadLocation(doc, folder.windowsPath("plain.xml")).errorCode, 0);
+    folder.write(dir + "plain.xml", "<!DOCTYPE doc SYSTEM 'sub/d.dtd'><doc><p/></doc>");
+    ASSERT_EQ(loadLocation(doc, folder.windowsPath(dir + "plain.xml")).errorCode, 0);
     _variant_t value;
     EXPECT_EQ(IXMLDOMElementPtr(childrenOf(rootOf(doc))[0])->getAttribute(_bstr_t(u"kind").GetBSTR(), &value),
               S_FALSE);
@@ -183,15 +186,15 @@ TEST_F(DomExternalDtd, NotReadWhenExternalsAreOff) {
 }
 
 TEST_F(DomExternalDtd, MissingDtdDoesNotFailTheLoad) {
-    folder.write("lost.xml", "<!DOCTYPE doc SYSTEM 'nowhere/none.dtd'><doc>t</doc>");
+    folder.write(dir + "lost.xml", "<!DOCTYPE doc SYSTEM 'nowhere/none.dtd'><doc>t</doc>");
     IXMLDOMDocumentPtr doc = newDocument();
-    EXPECT_EQ(loadLocation(doc, folder.windowsPath("lost.xml")).errorCode, 0);
+    EXPECT_EQ(loadLocation(doc, folder.windowsPath(dir + "lost.xml")).errorCode, 0);
     EXPECT_EQ(shapeOf(rootOf(doc)), "3:#text");
 }
 
 TEST_F(DomExternalDtd, BytesResolveAgainstTheCurrentDirectory) {
     std::string before = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
+    std::filesystem::current_path(folder.path() + "/" + dir);
     IXMLDOMDocumentPtr doc = newDocument();
     LoadOutcome out = loadBytes(doc, "<!DOCTYPE doc SYSTEM 'sub/d.dtd'><doc>&ext;</doc>");
     std::filesystem::current_path(before);

@@ -69,20 +69,41 @@ std::optional<IllegalCharacter> scanUtf16(std::string_view bytes, size_t start, 
     return std::nullopt;
 }
 
+// The length of the UTF-8 character at the start of the bytes, 0 when they hold none (a bad lead
+// or continuation byte, an overlong form, a surrogate, a value above U+10FFFF, a cut sequence).
+// The character's value goes to *value.
+size_t utf8Character(std::string_view bytes, unsigned* value) {
+    unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0 || length > bytes.size()) return 0;
+    unsigned c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        unsigned char next = static_cast<unsigned char>(bytes[i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        c = c << 6 | (next & 0x3F);
+    }
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) return 0;
+    if (c >= 0xD800 && c <= 0xDFFF) return 0;
+    *value = c;
+    return length;
+}
+
 std::optional<IllegalCharacter> scanBytes(std::string_view bytes, size_t start, bool utf8) {
     Position pos;
     for (size_t i = start; i < bytes.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x20 && !allowedControl(c)) return IllegalCharacter{i, pos.line, pos.column};
-        if (utf8 && i + 2 < bytes.size()) {
-            unsigned char c1 = static_cast<unsigned char>(bytes[i + 1]);
-            unsigned char c2 = static_cast<unsigned char>(bytes[i + 2]);
-            bool nonCharacter = c == 0xEF && c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF);
-            bool surrogate = c == 0xED && c1 >= 0xA0 && c1 <= 0xBF;
-            if (nonCharacter || surrogate) return IllegalCharacter{i, pos.line, pos.column};
+        unsigned c = static_cast<unsigned char>(bytes[i]);
+        if (utf8 && c >= 0x80) {
+            size_t length = utf8Character(bytes.substr(i), &c);
+            if (length == 0 || c == 0xFFFE || c == 0xFFFF) return IllegalCharacter{i, pos.line, pos.column};
+            i += length - 1;
+        } else if (c < 0x20 && !allowedControl(c)) {
+            return IllegalCharacter{i, pos.line, pos.column};
         }
-        // Continuation bytes of UTF-8 do not start a character.
-        if (!utf8 || (c & 0xC0) != 0x80) pos.advance(c);
+        pos.advance(c);
     }
     return std::nullopt;
 }

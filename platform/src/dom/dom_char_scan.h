@@ -19,9 +19,9 @@ struct IllegalCharacter {
 };
 
 // The encoding is taken from the byte-order mark or the layout of "<?" (UTF-16 both ways), else the
-// bytes are an ASCII-compatible encoding. Not allowed: C0 controls other than TAB, LF and CR (NUL
-// included), U+FFFE, U+FFFF and lone surrogates (those two in UTF-8 and UTF-16 only), and a last odd
-// byte of UTF-16.
+// bytes are UTF-8 unless a declaration names another ASCII-compatible encoding. Not allowed: C0
+// controls other than TAB, LF and CR (NUL included); in UTF-8 and UTF-16 also U+FFFE, U+FFFF, lone
+// surrogates and sequences that are no character (a last odd byte of UTF-16, malformed UTF-8).
 std::optional<IllegalCharacter> findIllegalCharacter(std::string_view bytes);
 
 }  // namespace qd::dom

@@ -260,8 +260,11 @@ HRESULT NodeState::insertNode(NodeState& child, xmlNodePtr before, IXMLDOMNode**
             break;
     }
     if (isEntityContent(node)) return E_FAIL;
-    for (xmlNodePtr up = node_; up; up = up->parent)
-        if (up == node) return E_FAIL;
+    // Only a node with children can be an ancestor of the new parent.
+    if (node == node_) return E_FAIL;
+    if (node->children)
+        for (xmlNodePtr up = node_->parent; up; up = up->parent)
+            if (up == node) return E_FAIL;
 
     std::vector<xmlNodePtr> moving;
     if (node->type == XML_DOCUMENT_FRAG_NODE) {

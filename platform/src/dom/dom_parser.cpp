@@ -7,6 +7,7 @@
 #include <climits>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "qdplatform/msxml.h"
 #include "dom/dom_char_scan.h"
@@ -28,6 +29,8 @@ struct ParseState {
     xmlParserCtxtPtr main = nullptr;
     const ParseSettings* settings = nullptr;
     std::optional<FirstError> fatal;
+    // The URLs of the inputs made for external resources, which name them unescaped.
+    std::set<std::string> readUrls;
 };
 
 std::string trimmed(const char* message) {
@@ -89,8 +92,10 @@ bool ours(xmlParserCtxtPtr ctxt) {
 xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference) {
     ParseState* state = activeParse;
     if (!state->settings->resolveExternals || !reference) return nullptr;
-    std::string base =
-        ctxt->input && ctxt->input->filename ? ctxt->input->filename : state->settings->baseUrl;
+    // The document's own input carries libxml2's escaped form of its name; the inputs made here
+    // carry the URL they were read from.
+    bool readHere = ctxt->input && ctxt->input->filename && state->readUrls.count(ctxt->input->filename);
+    std::string base = readHere ? ctxt->input->filename : state->settings->baseUrl;
     std::string url = resolveReference(base, reference);
     std::optional<std::string> bytes = readUrl(url);
     if (!bytes || bytes->size() > INT_MAX) return nullptr;
@@ -103,6 +108,7 @@ xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference) {
         return nullptr;
     }
     input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
+    state->readUrls.insert(url);
     return input;
 }
 
