@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/doc_info.h"
@@ -54,15 +55,21 @@ class FmtObject {
     void add(TextBlockPtr block);
 
   private:
+    friend class StyleDefBase;
     friend void rebuildStyleDefs(FmtObject& document, const StyleList& source);
-    // Fills a new last slot of the style list.
-    void adopt(StyleDefPtr& slot, StyleDefBase* style);
+    // Appends the style in a new last slot of the list; should that fail, the style stays its maker's.
+    void adopt(StyleDefBase* style);
     // Takes the styles out of the list, leaving it empty (record count included).
     StyleList takeStyles();
+    // Rebuilds the name index from the list; a listed style calls it when it is renamed.
+    void indexStyleNames();
 
     std::uint16_t version_;
     std::vector<TextBlockPtr> textBlocks_;
     DocInfo docInfo_;
     StyleDefBase* baseStyle_ = nullptr;
     std::uint16_t linkCounter_ = 1;
+    // Positions in the style list by name, ascending. Equal styles have equal names, so a search by
+    // content only compares the entries of one name, however long the list grows.
+    std::unordered_map<std::u16string, std::vector<std::size_t>> styleNames_;
 };

@@ -95,7 +95,15 @@ void StyleDefBase::setFontName(std::string_view narrowName) {
 }
 
 void StyleDefBase::setStyleName(std::u16string name) {
-    styleName_ = std::move(name);
+    std::u16string old = std::exchange(styleName_, std::move(name));
+    if (listedIn_ != nullptr) {
+        try {
+            listedIn_->indexStyleNames();
+        } catch (...) {
+            styleName_ = std::move(old);
+            throw;
+        }
+    }
     recomputeSize();
 }
 
