@@ -12,29 +12,52 @@ struct Utf8Case {
     bool wellFormed;
 };
 
+const Utf8Case kUtf8Cases[] = {
+    {"", u"", true},
+    {"abc", u"abc", true},
+    {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
+    {"\xef\xbb\xbfx", u"\ufeffx", true},  // byte-order mark kept
+    {"\xc3\xa9\xe2\x82\xac", u"\u00e9\u20ac", true},
+    {"\xf0\x9f\x98\x80", u"\xd83d\xde00", true},
+    {"\xf4\x8f\xbf\xbf", u"\xdbff\xdfff", true},
+    {"\x80", u"\ufffd", false},
+    {"a\xc3", u"a\ufffd", false},
+    {"\xc0\xaf", u"\ufffd\ufffd", false},                      // overlong
+    {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd", false},            // overlong
+    {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd", false},            // encoded surrogate
+    {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd", false},  // above U+10FFFF
+    {"\xe2\x82x", u"\ufffdx", false},                          // truncated: one U+FFFD
+    {"\xf0\x9f\x98", u"\ufffd", false},
+    {"\xff\xfe", u"\ufffd\ufffd", false},
+};
+
 TEST(Utf, Utf8ToUtf16) {
-    const Utf8Case cases[] = {
-        {"", u"", true},
-        {"abc", u"abc", true},
-        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
-        {"\xef\xbb\xbfx", u"\ufeffx", true},  // byte-order mark kept
-        {"\xc3\xa9\xe2\x82\xac", u"\u00e9\u20ac", true},
-        {"\xf0\x9f\x98\x80", u"\xd83d\xde00", true},
-        {"\xf4\x8f\xbf\xbf", u"\xdbff\xdfff", true},
-        {"\x80", u"\ufffd", false},
-        {"a\xc3", u"a\ufffd", false},
-        {"\xc0\xaf", u"\ufffd\ufffd", false},                      // overlong
-        {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd", false},            // overlong
-        {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd", false},            // encoded surrogate
-        {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd", false},  // above U+10FFFF
-        {"\xe2\x82x", u"\ufffdx", false},                          // truncated: one U+FFFD
-        {"\xf0\x9f\x98", u"\ufffd", false},
-        {"\xff\xfe", u"\ufffd\ufffd", false},
-    };
-    for (const Utf8Case& c : cases) {
+    for (const Utf8Case& c : kUtf8Cases) {
         bool wellFormed = !c.wellFormed;
         EXPECT_EQ(qd::utf8ToUtf16(c.utf8, wellFormed), c.utf16) << testing::PrintToString(c.utf8);
         EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(c.utf8);
+    }
+}
+
+// ASCII is converted a word at a time: every case must read the same wherever it falls against
+// the word boundaries, with ASCII on either side, and never write past the room it was given.
+TEST(Utf, Utf8ToUtf16AtEveryOffsetWithinAsciiRuns) {
+    for (const Utf8Case& c : kUtf8Cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string head(before, 'h');
+            const std::string tail = "tail of ascii";
+            const std::string text = head + c.utf8 + tail;
+            const std::u16string expected =
+                std::u16string(head.begin(), head.end()) + c.utf16 + u"tail of ascii";
+            bool wellFormed = !c.wellFormed;
+            EXPECT_EQ(qd::utf8ToUtf16(text, wellFormed), expected) << testing::PrintToString(text);
+            EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(text);
+
+            std::u16string room(text.size() + 4, u'#');
+            const std::size_t written = qd::utf8ToUtf16(text, room.data(), wellFormed);
+            EXPECT_EQ(room.substr(0, written), expected);
+            EXPECT_EQ(room.substr(text.size()), u"####");
+        }
     }
 }
 
@@ -49,6 +72,26 @@ TEST(Utf, Utf16ToUtf8) {
               "a");
     EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\xd83d\xd83d\xde00", 3)), "\xef\xbf\xbd\xf0\x9f\x98\x80");
     EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\0", 1)), std::string("\0", 1));
+}
+
+// The length is worked out before the bytes are written: both must agree for every kind of unit.
+TEST(Utf, Utf8LengthMatchesTheBytesWritten) {
+    const std::u16string texts[] = {
+        u"",
+        u"plain",
+        u"\u007f\u0080\u07ff\u0800\uffff",
+        u"\xd83d\xde00",
+        std::u16string(u"a\xd83d", 2),
+        std::u16string(u"\xde00\xd83d\xd83d\xde00", 4),
+    };
+    for (const std::u16string& text : texts) {
+        std::string room(3 * text.size() + 4, '#');
+        bool wellFormed = true;
+        const std::size_t written = qd::utf16ToUtf8(text, room.data(), wellFormed);
+        EXPECT_EQ(written, qd::utf8Length(text)) << testing::PrintToString(text);
+        EXPECT_EQ(room.substr(0, written), qd::utf16ToUtf8(text)) << testing::PrintToString(text);
+        EXPECT_EQ(room.substr(written), std::string(3 * text.size() + 4 - written, '#'));
+    }
 }
 
 TEST(Utf, Cp1252BothWays) {
