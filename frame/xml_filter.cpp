@@ -151,8 +151,11 @@ FilterResult XMLFilter::importBuffer(const BYTE* bytes, HGLOBAL* result, FilterP
         std::unique_ptr<FmtVisitor> writer = factory->createWriter(&stream);
         code = convert(reader.get(), writer.get(), bytes, result, params, count, fromBuffer);
     }
-    // A failed conversion hands nothing to the host, so it gets no block either.
-    if (code == ResultOk) *result = copyToGlobal(stream.str());
+    // A failed conversion hands nothing to the host, so it gets no block either. The stream lives in memory,
+    // so it only fails when memory runs out, and what it holds then is cut short.
+    if (code != ResultOk) return code;
+    if (!stream) throwCode(ResultNoMemory);
+    *result = copyToGlobal(stream.str());
     return code;
 }
 

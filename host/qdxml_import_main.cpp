@@ -19,6 +19,7 @@
 #include "frame/filter_result.h"
 #include "host/filter_library.h"
 #include "host/filter_params_builder.h"
+#include "host/sources.h"
 #include "host/stream_decoder.h"
 #include "host/stream_render_json.h"
 #include "host/stream_render_text.h"
@@ -123,14 +124,6 @@ std::vector<BYTE> readWhole(const std::string& path) {
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::u16string widen(const std::string& s) {
-    std::u16string out;
-    const int n = MultiByteToWideChar(65001, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    out.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(65001, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-
 // The host's own measurement of a formatted-text document: each character is half as wide as
 // its font is high, each paragraph one line.
 LRESULT measureWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -170,7 +163,7 @@ LRESULT measureWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 IXMLDOMDocumentPtr loadHostDocument(const std::string& path) {
     IXMLDOMDocumentPtr doc;
     if (FAILED(doc.CreateInstance(u"Msxml2.DOMDocument"))) throw std::runtime_error("no DOM document class");
-    _variant_t location(widen(path).c_str());
+    _variant_t location(windowsPath(path).c_str());
     VARIANT_BOOL ok = VARIANT_FALSE;
     doc->load(location, &ok);
     return doc;
@@ -185,7 +178,7 @@ struct Outcome {
 Outcome runImport(const Options& options, HWND window) {
     FilterLibrary library(filterPath());
     const std::string path = absolutePath(options.document);
-    const std::u16string widePath = widen(path);
+    const std::u16string widePath = windowsPath(path);
     FilterParamsBuilder builder;
     builder.page(kPageWidth, 15840).margins(kMargin, kMargin, kMargin, kMargin).hostWindow(window);
     if (options.links) builder.importFlags(0x400);

@@ -31,50 +31,51 @@ void FmtObject::setPath(std::u16string path) {
 
 void FmtObject::addStyle(StyleDefPtr style) {
     if (!style) return;
-    docInfo_.styles.emplace_back();
-    adopt(docInfo_.styles.back(), style.release());
+    adopt(style.get());
+    style.release();
 }
 
 void FmtObject::adoptStyle(StyleDefBase* style) {
     if (style == nullptr) return;
-    // The slot is made first: should that fail, the style is still only its maker's.
-    docInfo_.styles.emplace_back();
-    adopt(docInfo_.styles.back(), style);
+    adopt(style);
 }
 
-void FmtObject::adopt(StyleDefPtr& slot, StyleDefBase* style) {
-    slot.reset(style);
-    style->listed_ = true;
-    docInfo_.record.styleCount = static_cast<std::uint16_t>(docInfo_.styles.size());
-}
-
-const std::vector<std::size_t>* FmtObject::positionsNamed(const std::u16string& name) const {
-    const StyleList& list = docInfo_.styles;
-    const std::uint64_t renames = listedStyleRenames();
-    if (renames != renamesSeen_ || indexed_ > list.size()) {
-        byName_.clear();
-        indexed_ = 0;
-        renamesSeen_ = renames;
+void FmtObject::adopt(StyleDefBase* style) {
+    StyleList& list = docInfo_.styles;
+    std::vector<std::size_t>& positions = styleNames_[style->styleName()];
+    positions.push_back(list.size());
+    try {
+        list.emplace_back();
+    } catch (...) {
+        positions.pop_back();
+        throw;
     }
-    // One entry at a time, so that an allocation failing half-way leaves a consistent index.
-    for (; indexed_ < list.size(); ++indexed_) byName_[list[indexed_]->styleName()].push_back(indexed_);
-    const auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : &it->second;
+    list.back().reset(style);
+    style->listedIn_ = this;
+    docInfo_.record.styleCount = static_cast<std::uint16_t>(list.size());
 }
 
 int FmtObject::findStyle(const StyleDefBase* style) const {
     if (style == nullptr) return -1;
-    const std::vector<std::size_t>* positions = positionsNamed(style->styleName());
-    if (positions == nullptr) return -1;
-    for (const std::size_t i : *positions) {
+    auto named = styleNames_.find(style->styleName());
+    if (named == styleNames_.end()) return -1;
+    for (std::size_t i : named->second) {
         if (isSameStyle(*docInfo_.styles[i], *style)) return static_cast<int>(i);
     }
     return -1;
 }
 
 StyleDefBase* FmtObject::findStyleByName(const std::u16string& name) const {
-    const std::vector<std::size_t>* positions = positionsNamed(name);
-    return positions == nullptr ? nullptr : docInfo_.styles[positions->front()].get();
+    auto named = styleNames_.find(name);
+    if (named == styleNames_.end() || named->second.empty()) return nullptr;
+    return docInfo_.styles[named->second.front()].get();
+}
+
+void FmtObject::indexStyleNames() {
+    std::unordered_map<std::u16string, std::vector<std::size_t>> index;
+    const StyleList& list = docInfo_.styles;
+    for (std::size_t i = 0; i < list.size(); ++i) index[list[i]->styleName()].push_back(i);
+    styleNames_.swap(index);
 }
 
 TextBlock* FmtObject::newTextBlock() {
@@ -93,9 +94,9 @@ void FmtObject::add(TextBlockPtr block) {
 StyleList FmtObject::takeStyles() {
     StyleList taken = std::move(docInfo_.styles);
     docInfo_.styles.clear();
+    styleNames_.clear();
+    for (const StyleDefPtr& style : taken) style->listedIn_ = nullptr;
     docInfo_.record.styleCount = 0;
     baseStyle_ = nullptr;
-    byName_.clear();
-    indexed_ = 0;
     return taken;
 }

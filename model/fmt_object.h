@@ -55,22 +55,21 @@ class FmtObject {
     void add(TextBlockPtr block);
 
   private:
+    friend class StyleDefBase;
     friend void rebuildStyleDefs(FmtObject& document, const StyleList& source);
-    // Fills a new last slot of the style list.
-    void adopt(StyleDefPtr& slot, StyleDefBase* style);
+    // Appends the style in a new last slot of the list; should that fail, the style stays its maker's.
+    void adopt(StyleDefBase* style);
     // Takes the styles out of the list, leaving it empty (record count included).
     StyleList takeStyles();
-    // The positions of the styles named `name`, in list order (the index first catches up with the list).
-    const std::vector<std::size_t>* positionsNamed(const std::u16string& name) const;
+    // Rebuilds the name index from the list; a listed style calls it when it is renamed.
+    void indexStyleNames();
 
     std::uint16_t version_;
     std::vector<TextBlockPtr> textBlocks_;
     DocInfo docInfo_;
     StyleDefBase* baseStyle_ = nullptr;
     std::uint16_t linkCounter_ = 1;
-    // Equal styles have equal names, so searches compare records only among the styles of one name.
-    // Built lazily: entries from indexed_ on are not in it yet; a renamed listed style clears it.
-    mutable std::unordered_map<std::u16string, std::vector<std::size_t>> byName_;
-    mutable std::size_t indexed_ = 0;
-    mutable std::uint64_t renamesSeen_ = 0;
+    // Positions in the style list by name, ascending. Equal styles have equal names, so a search by
+    // content only compares the entries of one name, however long the list grows.
+    std::unordered_map<std::u16string, std::vector<std::size_t>> styleNames_;
 };

@@ -1,17 +1,10 @@
 #include "model/style_def_base.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
 #include "model/fmt_object.h"
 #include "model/text_block.h"
-
-namespace {
-
-std::atomic<std::uint64_t> renamesOfListedStyles{0};
-
-}  // namespace
 
 StyleDefBase::StyleDefBase(FmtObject* owner, std::uint16_t styleType, std::u16string name,
                            StyleDefBase* parent, StyleDefBase* next)
@@ -106,9 +99,16 @@ void StyleDefBase::setFontName(std::string_view narrowName) {
 }
 
 void StyleDefBase::setStyleName(std::u16string name) {
-    styleName_ = std::move(name);
+    std::u16string old = std::exchange(styleName_, std::move(name));
+    if (listedIn_ != nullptr) {
+        try {
+            listedIn_->indexStyleNames();
+        } catch (...) {
+            styleName_ = std::move(old);
+            throw;
+        }
+    }
     recomputeSize();
-    if (listed_) renamesOfListedStyles.fetch_add(1, std::memory_order_relaxed);
 }
 
 void StyleDefBase::recomputeSize() {
@@ -209,8 +209,4 @@ bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b) {
     if (&a == &b) return true;
     // The names usually differ, and comparing them first is cheaper.
     return a.styleName() == b.styleName() && std::memcmp(&a.record(), &b.record(), sizeof(StyleRecord)) == 0;
-}
-
-std::uint64_t listedStyleRenames() {
-    return renamesOfListedStyles.load(std::memory_order_relaxed);
 }

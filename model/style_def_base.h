@@ -61,7 +61,7 @@ class StyleDefBase {
     StyleDefBase* nextStyle() const { return nextStyle_; }
     FmtObject* owner() const { return owner_; }
     // True once a document's style list holds (and owns) this style.
-    bool isListed() const { return listed_; }
+    bool isListed() const { return listedIn_ != nullptr; }
 
     // Recomputes character presence bits 0x1-0x100 from the record; higher bits stay.
     void updateCharPresence();
@@ -94,12 +94,9 @@ class StyleDefBase {
     StyleDefBase* parentStyle_ = nullptr;
     StyleDefBase* nextStyle_ = nullptr;
     FmtObject* owner_ = nullptr;
-    bool listed_ = false;
+    // The document whose list holds this style; it indexes the list by name, so renaming tells it.
+    FmtObject* listedIn_ = nullptr;
 };
 
 // Equal records in all 274 bytes and names equal unit for unit.
 bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b);
-
-// How many times a style in some document's list has been renamed: lists indexed by name rebuild their
-// index when it changes.
-std::uint64_t listedStyleRenames();

@@ -52,6 +52,8 @@ std::uint64_t blockSize(const TextBlock& block) {
     const std::uint64_t paragraphs = block.paragraphs().size();
     const std::uint64_t formats = block.paraFormats().size();
     require16(block.textLength(), "block text");
+    // A paragraph reaches one past the counted text (the NUL once finished), which must fit as well.
+    if (paragraphs != 0) require16(std::uint64_t{block.textLength()} + 1, "block text");
     require16(runs, "runs");
     require16(fonts, "fonts");
     require16(paragraphs, "paragraphs");

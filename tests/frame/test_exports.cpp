@@ -306,6 +306,12 @@ TEST_F(Exports, ExportErrorsKeepTheSourceAndLeaveUsed) {
              return qdExport(nullptr, file.handle(), r, nullptr, u);
          },
          1},
+        {"file larger than 4 GiB",
+         [](HGLOBAL* r, DWORD* u) {
+             HugeFile file;
+             return qdExport(nullptr, file.handle(), r, nullptr, u);
+         },
+         1},
         {"short file read",
          [](HGLOBAL* r, DWORD* u) {
              FileSource file("<a/>");

@@ -6,10 +6,13 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "frame/filter_result.h"
 #include "host/filter_params_builder.h"
 #include "host/sources.h"
 #include "loaded_filter.h"
+#include "protected_page.h"
 
 namespace {
 
@@ -60,6 +63,28 @@ TEST(ExportFaults, RealFaultInsideACallGivesFailedOnAnyThread) {
         std::thread other(check);
         other.join();
     }
+}
+
+bool stillLocked(HGLOBAL block) {
+    // One lock of our own: unlocking it reports whether another lock remains.
+    if (!GlobalLock(block)) return false;
+    return GlobalUnlock(block) != FALSE;
+}
+
+TEST(ExportFaults, UnwritableUsedCountGivesFailedAndLeavesTheGlobalSourceTheCallers) {
+    ProtectedPage readOnly(PROT_READ, 0x33);
+    DWORD* used = readOnly.as<DWORD>();
+    const std::string xml = "<?xml version=\"1.0\"?><doc/>";
+    GlobalBlock source = makeGlobalSource(xml);
+    HGLOBAL result = reinterpret_cast<HGLOBAL>(0x1);
+    EXPECT_EQ(qdImport(source.get(), INVALID_HANDLE_VALUE, nullptr, &result, nullptr, used), ResultFailed);
+    EXPECT_EQ(result, nullptr);
+    result = reinterpret_cast<HGLOBAL>(0x1);
+    EXPECT_EQ(qdExport(source.get(), INVALID_HANDLE_VALUE, &result, nullptr, used), ResultFailed);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(GlobalSize(source.get()), xml.size()) << "the export did not reach its buffer: not freed";
+    EXPECT_FALSE(stillLocked(source.get()));
+    EXPECT_TRUE(readOnly.allBytesAre(0x33));
 }
 
 TEST(ExportFaults, AllocationFailureInsideACallGivesNoMemoryOrLosesOnlyANode) {

@@ -302,3 +302,49 @@ TEST_F(ImportSources, EmptyHostDocumentLetsTheNextSourceBeImported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer whose output fails after the document was written, as an in-memory stream does when memory
+// runs out while it grows: the bytes written so far are there, but not all of them.
+class FailingStreamWriter : public QDFmtWriter {
+  public:
+    explicit FailingStreamWriter(std::ostream& stream) : QDFmtWriter(stream), stream_(stream) {}
+    bool visitFmtObject(FmtObject& document) override {
+        QDFmtWriter::visitFmtObject(document);
+        stream_.setstate(std::ios::badbit);
+        return false;
+    }
+
+  private:
+    std::ostream& stream_;
+};
+
+class FailingStreamFactory : public TestFactory {
+  public:
+    using TestFactory::TestFactory;
+    std::unique_ptr<FmtVisitor> createWriter(std::ostream* stream) override {
+        return std::make_unique<FailingStreamWriter>(*stream);
+    }
+};
+
+class FailingStreamFilter : public XMLFilter {
+  public:
+    explicit FailingStreamFilter(ReaderLog& log) : XMLFilter(std::make_unique<FailingStreamFactory>(log)) {}
+};
+
+TEST(ImportOutput, AStreamThatFailedIsNotHandedOverAsADocument) {
+    ReaderLog log;
+    FailingStreamFilter filter(log);
+    FilterParams params = FilterParamsBuilder().byteCount(4).build();
+    HGLOBAL result = reinterpret_cast<HGLOBAL>(0x1);
+    DWORD used = 0xDEAD;
+    EXPECT_EQ(filter.importDocument(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>("<a/>"),
+                                    &result, &params, &used),
+              ResultNoMemory);
+    EXPECT_EQ(log.generateCalls, 1);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(used, 0xDEADu);
+}
+
+}  // namespace

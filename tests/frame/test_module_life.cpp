@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include "filter_path.h"
+#include "frame/filter_params.h"
 #include "host/filter_library.h"
 
 namespace {
@@ -122,6 +123,31 @@ TEST(ModuleLife, CallsOnOtherThreadsGiveTheirTranslatorBack) {
             DWORD used = 0;
             EXPECT_EQ(library.import()(nullptr, INVALID_HANDLE_VALUE, nullptr, &result, nullptr, &used), 4);
             EXPECT_EQ(currentTranslator(), nullptr) << "no translator into the library stays behind";
+        });
+    });
+}
+
+TEST(ModuleLife, ImportOnAThreadWithoutComFailsAndWorksOnceTheHostInitialisesIt) {
+    onNewThread([] {
+        FilterLibrary library(filterLibraryPath);
+        const char xml[] = "<?xml version=\"1.0\"?><doc><p>text</p></doc>";
+        onNewThread([&library, &xml] {
+            for (bool hostInitialises : {false, true}) {
+                if (hostInitialises) {
+                    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+                }
+                FilterParams params{};
+                params.byteCount = sizeof xml - 1;
+                HGLOBAL result = reinterpret_cast<HGLOBAL>(0x1);
+                DWORD used = 0xDEAD;
+                WORD code = library.import()(nullptr, INVALID_HANDLE_VALUE,
+                                             reinterpret_cast<const BYTE*>(xml), &result, &params, &used);
+                EXPECT_EQ(code, hostInitialises ? 0 : 9);
+                EXPECT_EQ(result != nullptr, hostInitialises);
+                EXPECT_EQ(used, hostInitialises ? params.byteCount : 0xDEADu);
+                if (result) GlobalFree(result);
+            }
+            CoUninitialize();
         });
     });
 }

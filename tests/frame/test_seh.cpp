@@ -7,6 +7,8 @@
 #include "frame/scoped_translator.h"
 #include "frame/seh.h"
 #include "frame/throw_code.h"
+#include "model/fmt_exception.h"
+#include "qdplatform/comdef.h"
 
 namespace {
 
@@ -78,6 +80,10 @@ const BoundaryCase boundaryCases[] = {
     {"standard exception", [] { throw std::string().at(3); }, ResultFailed},
     {"structured exception", [] { throw SEH::SE_AccessViolation(); }, ResultFailed},
     {"structured exception with another code", [] { throw SEH::SE_Exception(0x1234); }, ResultFailed},
+    {"negative integer keeps its low 16 bits", [] { throw static_cast<ResultCodeException>(-2); }, 0xFFFE},
+    {"COM failure", [] { _com_issue_error(E_FAIL); }, ResultFailed},
+    {"COM failure whose code looks like a result", [] { _com_issue_error(4); }, ResultFailed},
+    {"model failure", [] { throw FmtException("too long"); }, ResultFailed},
     {"anything else", [] { throw 2.5; }, ResultFailed},
 };
 

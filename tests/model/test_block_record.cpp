@@ -187,6 +187,30 @@ TEST(StreamLimits, OverflowingDocumentsAreRefusedBeforeAnythingIsWritten) {
          true},
         {"text of 65535 units", [](BlockFixture& f) { f.block->setText(std::u16string(65535, u'x')); },
          false},
+        // A paragraph ends one past its text (on the NUL once finished): that position needs 16 bits too.
+        {"paragraph text of 65535 units",
+         [](BlockFixture& f) {
+             f.block->newParagraph(f.para);
+             f.block->limitOn = false;
+             f.block->append(std::u16string(65535, u'x'), nullptr);
+         },
+         true},
+        {"paragraph text of 65534 units, finished",
+         [](BlockFixture& f) {
+             f.block->newParagraph(f.para);
+             f.block->limitOn = false;
+             f.block->append(std::u16string(65534, u'x'), nullptr);
+             f.block->finish(false);
+         },
+         false},
+        {"paragraph text of 65534 units and its closing break",
+         [](BlockFixture& f) {
+             f.block->newParagraph(f.para);
+             f.block->limitOn = false;
+             f.block->append(std::u16string(65534, u'x'), nullptr);
+             f.block->finish(true);
+         },
+         true},
         {"fonts",
          [](BlockFixture& f) {
              FontRecord r{};

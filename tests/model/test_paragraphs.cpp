@@ -224,6 +224,63 @@ TEST(Document, AddStyleAndFindByName) {
     EXPECT_EQ(d.findStyleByName(u"[Default]"), d.baseStyle());
 }
 
+// Lookups by name and by content must follow a listed style's new name and a rebuilt list.
+TEST(Document, LookupsFollowRenamesAndRebuilds) {
+    struct Case {
+        const char* what;
+        void (*change)(FmtObject& d, StyleDefBase* a, StyleDefBase* b);
+        const char16_t* name;
+        int expected;  // position found by name, -1 none
+    };
+    const Case cases[] = {
+        {"renamed base style under its new name",
+         [](FmtObject& d, StyleDefBase*, StyleDefBase*) { d.baseStyle()->setStyleName(u"doc"); }, u"doc", 0},
+        {"renamed base style under its old name",
+         [](FmtObject& d, StyleDefBase*, StyleDefBase*) { d.baseStyle()->setStyleName(u"doc"); },
+         u"[Default]", -1},
+        {"first of two namesakes renamed",
+         [](FmtObject&, StyleDefBase* a, StyleDefBase*) { a->setStyleName(u"other"); }, u"Item", 3},
+        {"second style takes the first one's name",
+         [](FmtObject&, StyleDefBase*, StyleDefBase* b) { b->setStyleName(u"Item"); }, u"Item", 1},
+        {"a style outside the list renamed",
+         [](FmtObject& d, StyleDefBase*, StyleDefBase*) {
+             d.baseStyle()->deriveParaStyle(u"loose")->setStyleName(u"Item2");
+         },
+         u"Item2", -1},
+        {"old names gone after a rebuild",
+         [](FmtObject& d, StyleDefBase*, StyleDefBase*) {
+             FmtObject source(kFmtVersion);
+             addParaStyle(source, u"fresh");
+             rebuildStyleDefs(d, source.styles());
+         },
+         u"Item", -1},
+        {"new names found after a rebuild",
+         [](FmtObject& d, StyleDefBase*, StyleDefBase*) {
+             FmtObject source(kFmtVersion);
+             addParaStyle(source, u"fresh");
+             rebuildStyleDefs(d, source.styles());
+         },
+         u"fresh", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FmtObject d(kFmtVersion);
+        StyleDefBase* a = addParaStyle(d, u"Item");
+        StyleDefBase* b = addCharStyle(d, u"Second");
+        addParaStyle(d, u"Item");
+        c.change(d, a, b);
+        StyleDefBase* found = d.findStyleByName(c.name);
+        EXPECT_EQ(found, c.expected < 0 ? nullptr : d.styles()[static_cast<std::size_t>(c.expected)].get());
+        // Every listed style is found by content at the first position of an equal style.
+        for (std::size_t i = 0; i < d.styles().size(); ++i) {
+            const int position = d.findStyle(d.styles()[i].get());
+            ASSERT_GE(position, 0);
+            EXPECT_TRUE(isSameStyle(*d.styles()[static_cast<std::size_t>(position)], *d.styles()[i]));
+            EXPECT_LE(static_cast<std::size_t>(position), i);
+        }
+    }
+}
+
 TEST(Document, AddingANullBlockIsRefused) {
     FmtObject d(kFmtVersion);
     try {

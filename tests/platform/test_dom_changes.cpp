@@ -284,3 +284,28 @@ TEST(DomChanges, DetachedSubtreesInAnyReleaseOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Trees built through the DOM have no depth limit; freeing and reading them must not recurse.
+TEST(DomChanges, DeepBuiltTreeIsFreed) {
+    IXMLDOMDocumentPtr doc = parsed("<a/>");
+    IXMLDOMElementPtr top = newElement(doc, u"top");
+    IXMLDOMNodePtr current = top;
+    for (int i = 0; i < 1000000; ++i) {
+        IXMLDOMNodePtr out;
+        ASSERT_EQ(current->appendChild(newElement(doc, u"d"), &out), S_OK);
+        current = out;
+    }
+    IXMLDOMNodePtr out;
+    ASSERT_EQ(current->appendChild(newText(doc, u"deep"), &out), S_OK);
+    current = nullptr;
+    out = nullptr;
+    EXPECT_EQ(textOf(IXMLDOMNodePtr(top)), "deep");
+    ASSERT_EQ(rootOf(doc)->appendChild(top, &out), S_OK);
+    ASSERT_EQ(rootOf(doc)->removeChild(top, &out), S_OK);
+    top = nullptr;
+    out = nullptr;
+}
+
+}  // namespace

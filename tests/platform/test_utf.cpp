@@ -12,43 +12,103 @@ struct Utf8Case {
     bool wellFormed;
 };
 
+const Utf8Case kUtf8Cases[] = {
+    {"", u"", true},
+    {"abc", u"abc", true},
+    {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
+    {"\xef\xbb\xbfx", u"\ufeffx", true},  // byte-order mark kept
+    {"\xc3\xa9\xe2\x82\xac", u"\u00e9\u20ac", true},
+    {"\xf0\x9f\x98\x80", u"\xd83d\xde00", true},
+    {"\xf4\x8f\xbf\xbf", u"\xdbff\xdfff", true},
+    {"\x80", u"\ufffd", false},
+    {"a\xc3", u"a\ufffd", false},
+    {"\xc0\xaf", u"\ufffd\ufffd", false},                      // overlong
+    {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd", false},            // overlong
+    {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd", false},            // encoded surrogate
+    {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd", false},  // above U+10FFFF
+    {"\xe2\x82x", u"\ufffdx", false},                          // truncated: one U+FFFD
+    {"\xf0\x9f\x98", u"\ufffd", false},
+    {"\xff\xfe", u"\ufffd\ufffd", false},
+};
+
 TEST(Utf, Utf8ToUtf16) {
-    const Utf8Case cases[] = {
-        {"", u"", true},
-        {"abc", u"abc", true},
-        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
-        {"\xef\xbb\xbfx", u"\ufeffx", true},  // byte-order mark kept
-        {"\xc3\xa9\xe2\x82\xac", u"\u00e9\u20ac", true},
-        {"\xf0\x9f\x98\x80", u"\xd83d\xde00", true},
-        {"\xf4\x8f\xbf\xbf", u"\xdbff\xdfff", true},
-        {"\x80", u"\ufffd", false},
-        {"a\xc3", u"a\ufffd", false},
-        {"\xc0\xaf", u"\ufffd\ufffd", false},                      // overlong
-        {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd", false},            // overlong
-        {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd", false},            // encoded surrogate
-        {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd", false},  // above U+10FFFF
-        {"\xe2\x82x", u"\ufffdx", false},                          // truncated: one U+FFFD
-        {"\xf0\x9f\x98", u"\ufffd", false},
-        {"\xff\xfe", u"\ufffd\ufffd", false},
-    };
-    for (const Utf8Case& c : cases) {
+    for (const Utf8Case& c : kUtf8Cases) {
         bool wellFormed = !c.wellFormed;
         EXPECT_EQ(qd::utf8ToUtf16(c.utf8, wellFormed), c.utf16) << testing::PrintToString(c.utf8);
         EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(c.utf8);
     }
 }
 
+// ASCII is converted a word at a time: every case must read the same wherever it falls against
+// the word boundaries, with ASCII on either side, and never write past the room it was given.
+TEST(Utf, Utf8ToUtf16AtEveryOffsetWithinAsciiRuns) {
+    for (const Utf8Case& c : kUtf8Cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string head(before, 'h');
+            const std::string tail = "tail of ascii";
+            const std::string text = head + c.utf8 + tail;
+            const std::u16string expected =
+                std::u16string(head.begin(), head.end()) + c.utf16 + u"tail of ascii";
+            bool wellFormed = !c.wellFormed;
+            EXPECT_EQ(qd::utf8ToUtf16(text, wellFormed), expected) << testing::PrintToString(text);
+            EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(text);
+
+            std::u16string room(text.size() + 4, u'#');
+            const std::size_t written = qd::utf8ToUtf16(text, room.data(), wellFormed);
+            EXPECT_EQ(room.substr(0, written), expected);
+            EXPECT_EQ(room.substr(text.size()), u"####");
+        }
+    }
+}
+
+struct Utf16Case {
+    std::u16string utf16;
+    std::string utf8;
+    bool wellFormed;
+};
+
+const Utf16Case kUtf16Cases[] = {
+    {u"", "", true},
+    {u"a\u00e9\u20ac", "a\xc3\xa9\xe2\x82\xac", true},
+    {u"\u007f\u0080\u07ff\u0800\uffff", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf", true},
+    {u"\xd83d\xde00", "\xf0\x9f\x98\x80", true},
+    {std::u16string(1, u'\xd83d'), "\xef\xbf\xbd", false},
+    {std::u16string(u"\xde00"
+                    u"a",
+                    2),
+     "\xef\xbf\xbd"
+     "a",
+     false},
+    {std::u16string(u"\xd83d\xd83d\xde00", 3), "\xef\xbf\xbd\xf0\x9f\x98\x80", false},
+    {std::u16string(u"\0", 1), std::string("\0", 1), true},
+};
+
 TEST(Utf, Utf16ToUtf8) {
-    EXPECT_EQ(qd::utf16ToUtf8(u"a\u00e9\u20ac"), "a\xc3\xa9\xe2\x82\xac");
-    EXPECT_EQ(qd::utf16ToUtf8(u"\xd83d\xde00"), "\xf0\x9f\x98\x80");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(1, u'\xd83d')), "\xef\xbf\xbd");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\xde00"
-                                             u"a",
-                                             2)),
-              "\xef\xbf\xbd"
-              "a");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\xd83d\xd83d\xde00", 3)), "\xef\xbf\xbd\xf0\x9f\x98\x80");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\0", 1)), std::string("\0", 1));
+    for (const Utf16Case& c : kUtf16Cases) {
+        bool wellFormed = !c.wellFormed;
+        EXPECT_EQ(qd::utf16ToUtf8(c.utf16, wellFormed), c.utf8) << testing::PrintToString(c.utf16);
+        EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(c.utf16);
+    }
+}
+
+// ASCII units are narrowed eight at a time and the length is worked out before the bytes are
+// written: both must agree wherever a case falls against the blocks, and nothing past the length
+// may be written.
+TEST(Utf, Utf16ToUtf8AtEveryOffsetWithinAsciiRuns) {
+    for (const Utf16Case& c : kUtf16Cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::u16string text = std::u16string(before, u'h') + c.utf16 + u"tail";
+            const std::string expected = std::string(before, 'h') + c.utf8 + "tail";
+            EXPECT_EQ(qd::utf16ToUtf8(text), expected) << testing::PrintToString(text);
+            ASSERT_EQ(qd::utf8Length(text), expected.size()) << testing::PrintToString(text);
+
+            std::string room(expected.size() + 4, '#');
+            bool wellFormed = !c.wellFormed;
+            EXPECT_EQ(qd::utf16ToUtf8(text, room.data(), wellFormed), expected.size());
+            EXPECT_EQ(wellFormed, c.wellFormed);
+            EXPECT_EQ(room, expected + "####");
+        }
+    }
 }
 
 TEST(Utf, Cp1252BothWays) {

@@ -65,6 +65,11 @@ xmlNodePtr lastChildOf(xmlNodePtr node) {
 }
 
 bool isEntityContent(xmlNodePtr node) {
+    // Only a document with declared entities has entity content; most have none.
+    xmlDocPtr doc = node->doc;
+    bool declared =
+        doc && ((doc->intSubset && doc->intSubset->entities) || (doc->extSubset && doc->extSubset->entities));
+    if (!declared) return false;
     for (xmlNodePtr n = node->parent; n; n = n->parent) {
         if (n->type == XML_ENTITY_DECL) return true;
         if (n->type == XML_DOCUMENT_NODE) return false;
@@ -137,28 +142,35 @@ void Tree::objectGone(xmlNodePtr node) {
 
 namespace {
 
-bool referenced(xmlNodePtr node) {
-    if (node->_private) return true;
-    if (node->type == XML_ELEMENT_NODE)
-        for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
-            if (attr->_private) return true;
-    // The content of an entity reference belongs to its entity, not to the reference.
-    if (node->type == XML_ENTITY_REF_NODE) return false;
-    for (xmlNodePtr child = node->children; child; child = child->next)
-        if (referenced(child)) return true;
+// Every node of a subtree with its attributes, without recursion (trees built through the DOM
+// have no depth limit). The content of an entity reference belongs to its entity and is skipped.
+template <class Visit>
+bool anyInSubtree(xmlNodePtr root, Visit visit) {
+    std::vector<xmlNodePtr> pending{root};
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        if (visit(node)) return true;
+        if (node->type == XML_ELEMENT_NODE)
+            for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
+                if (visit(reinterpret_cast<xmlNodePtr>(attr))) return true;
+        if (node->type == XML_ENTITY_REF_NODE) continue;
+        for (xmlNodePtr child = node->children; child; child = child->next) pending.push_back(child);
+    }
     return false;
 }
 
 }  // namespace
 
 void Tree::forgetSubtree(xmlNodePtr root) {
-    childIndex_.erase(root);
-    if (root->type == XML_ENTITY_REF_NODE) return;
-    for (xmlNodePtr child = root->children; child; child = child->next) forgetSubtree(child);
+    anyInSubtree(root, [this](xmlNodePtr node) {
+        childIndex_.erase(node);
+        return false;
+    });
 }
 
 void Tree::freeIfUnreferenced(xmlNodePtr root) {
-    if (referenced(root)) return;
+    if (anyInSubtree(root, [](xmlNodePtr node) { return node->_private != nullptr; })) return;
     forgetSubtree(root);
     orphans_.erase(root);
     xmlFreeNode(root);

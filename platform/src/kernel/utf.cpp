@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qd {
 namespace {
 
@@ -23,53 +27,126 @@ bool isLowSurrogate(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+// Writes the UTF-8 form of a code point below U+110000, returns the position after it.
+char* putUtf8(char* out, char32_t cp) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
-void appendUtf16(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+// The leading ASCII of the input converted in bulk, sixteen or eight at a time: most markup and
+// much text is ASCII, which needs no decoding. Each returns how many it converted. The block stores
+// may write past that count, never past what the input's length allows (output never runs ahead
+// of the input: one unit per byte one way, at least one byte per unit the other).
+std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        const int high = _mm_movemask_epi8(bytes);
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
     }
+#endif
+    for (; i < n && in[i] < 0x80; ++i) out[i] = in[i];
+    return i;
+}
+
+std::size_t narrowAscii(const char16_t* in, std::size_t n, char* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero));
+        if (ascii != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < n && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
+    return i;
+}
+
+std::size_t countAscii(const char16_t* in, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero)) != 0xFFFF) break;
+    }
+#endif
+    while (i < n && in[i] < 0x80) ++i;
+    return i;
 }
 
 }  // namespace
 
-std::string utf16ToUtf8(std::u16string_view text, bool& wellFormed) {
-    wellFormed = true;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+std::size_t utf8Length(std::u16string_view text) {
+    const std::size_t n = text.size();
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         char16_t u = text[i];
-        if (isHighSurrogate(u) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            appendUtf8(out, cp);
+        if (u < 0x80) {
+            const std::size_t run = countAscii(text.data() + i, n - i);
+            bytes += run;
+            i += run - 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(text[i + 1])) {
+            bytes += 4;
             ++i;
-        } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
-            appendUtf8(out, kReplacement);
-            wellFormed = false;
         } else {
-            appendUtf8(out, u);
+            bytes += 3;  // lone surrogates become U+FFFD, also three bytes
         }
     }
+    return bytes;
+}
+
+std::size_t utf16ToUtf8(std::u16string_view text, char* out, bool& wellFormed) {
+    wellFormed = true;
+    char* o = out;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t u = text[i];
+        if (u < 0x80) {
+            const std::size_t run = narrowAscii(text.data() + i, n - i, o);
+            o += run;
+            i += run - 1;
+        } else if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(text[i + 1])) {
+            char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            o = putUtf8(o, cp);
+            ++i;
+        } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
+            o = putUtf8(o, kReplacement);
+            wellFormed = false;
+        } else {
+            o = putUtf8(o, u);
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+std::string utf16ToUtf8(std::u16string_view text, bool& wellFormed) {
+    std::string out(utf8Length(text), '\0');
+    utf16ToUtf8(text, out.data(), wellFormed);
     return out;
 }
 
@@ -78,19 +155,18 @@ std::string utf16ToUtf8(std::u16string_view text) {
     return utf16ToUtf8(text, wellFormed);
 }
 
-std::u16string utf8ToUtf16(std::string_view text, bool& wellFormed) {
+std::size_t utf8ToUtf16(std::string_view text, char16_t* out, bool& wellFormed) {
     wellFormed = true;
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+    char16_t* o = out;
+    std::size_t i = 0;
     while (i < n) {
-        auto b0 = static_cast<std::uint8_t>(text[i]);
-        if (b0 < 0x80) {
-            out += static_cast<char16_t>(b0);
-            ++i;
-            continue;
-        }
+        const std::size_t run = widenAscii(in + i, n - i, o);
+        o += run;
+        i += run;
+        if (i == n) break;
+        const std::uint8_t b0 = in[i];
         // Lead byte: how many continuation bytes follow and the allowed range of the first one,
         // which rules out overlong forms, surrogates and values above U+10FFFF.
         int more = 0;
@@ -110,7 +186,7 @@ std::u16string utf8ToUtf16(std::string_view text, bool& wellFormed) {
             if (b0 == 0xF0) lo = 0x90;
             if (b0 == 0xF4) hi = 0x8F;
         } else {
-            out += kReplacement;
+            *o++ = kReplacement;
             wellFormed = false;
             ++i;
             continue;
@@ -118,29 +194,34 @@ std::u16string utf8ToUtf16(std::string_view text, bool& wellFormed) {
         std::size_t j = i + 1;
         bool ok = true;
         for (int k = 0; k < more; ++k, ++j) {
-            if (j >= n) {
-                ok = false;
-                break;
-            }
-            auto b = static_cast<std::uint8_t>(text[j]);
-            if (b < lo || b > hi) {
+            if (j >= n || in[j] < lo || in[j] > hi) {
                 ok = false;
                 break;
             }
             lo = 0x80;
             hi = 0xBF;
-            cp = (cp << 6) | (b & 0x3F);
+            cp = (cp << 6) | (in[j] & 0x3F);
         }
+        i = j;
         if (!ok) {
             // The bytes consumed so far form one maximal ill-formed subpart.
-            out += kReplacement;
+            *o++ = kReplacement;
             wellFormed = false;
-            i = j;
-            continue;
+        } else if (cp < 0x10000) {
+            *o++ = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         }
-        appendUtf16(out, cp);
-        i = j;
     }
+    return static_cast<std::size_t>(o - out);
+}
+
+std::u16string utf8ToUtf16(std::string_view text, bool& wellFormed) {
+    // Never more units than bytes: each unit (a surrogate pair two) comes from at least one byte.
+    std::u16string out(text.size(), u'\0');
+    out.resize(utf8ToUtf16(text, out.data(), wellFormed));
     return out;
 }
 

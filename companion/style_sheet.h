@@ -1,0 +1,21 @@
+// A stylesheet's text to the styles of its record names: the style rules that apply (top level, or
+// inside @media for print), their declarations merged per name by the cascade, the names in the
+// order in which they first appear.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "companion/css_properties.h"
+
+namespace css {
+
+struct NamedStyle {
+    std::u32string name;
+    DeclaredStyle style;
+};
+
+std::vector<NamedStyle> collectStyles(std::u32string_view text);
+
+}  // namespace css
