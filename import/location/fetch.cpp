@@ -36,15 +36,12 @@ class InternetHandle {
 
 }  // namespace
 
+// Both ways turn any exception on the way into an absent resource.
 std::unique_ptr<std::string> Url::fetch() const noexcept {
-    try {
-        return isLocal() ? readLocalFile() : fetchInternet();
-    } catch (...) {
-        return nullptr;
-    }
+    return isLocal() ? readLocalFile() : fetchInternet();
 }
 
-std::unique_ptr<std::string> Url::readLocalFile() const {
+std::unique_ptr<std::string> Url::readLocalFile() const noexcept try {
     if (!isLocal()) return nullptr;
     const std::u16string path = toLocalPath();
     HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -57,9 +54,11 @@ std::unique_ptr<std::string> Url::readLocalFile() const {
     DWORD read = 0;
     if (!ReadFile(file.get(), bytes->data(), size, &read, nullptr) || read != size) return nullptr;
     return bytes;
+} catch (...) {
+    return nullptr;
 }
 
-std::unique_ptr<std::string> Url::fetchInternet() const {
+std::unique_ptr<std::string> Url::fetchInternet() const noexcept try {
     HINTERNET opened = InternetOpenW(u"QD_XML", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (opened == nullptr) return nullptr;
     InternetHandle internet(opened);
@@ -82,4 +81,6 @@ std::unique_ptr<std::string> Url::fetchInternet() const {
         if (!ok) return nullptr;
         return bytes;
     }
+} catch (...) {
+    return nullptr;
 }

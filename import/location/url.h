@@ -28,12 +28,13 @@ class Url {
     // Appends the count characters of locationText from start to out, %XX decoded and '/' as '\'.
     void unescape(std::u16string& out, std::uint32_t start, std::uint32_t count) const;
 
-    // The resource's raw bytes; null when it cannot be read. Never raises.
+    // The resource's raw bytes; null when it cannot be read. None of the three raises: a failure,
+    // exhausted memory included, leaves the resource absent.
     std::unique_ptr<std::string> fetch() const noexcept;
     // Through the file API, for file URLs and network paths.
-    std::unique_ptr<std::string> readLocalFile() const;
+    std::unique_ptr<std::string> readLocalFile() const noexcept;
     // Through the internet layer, for every other location.
-    std::unique_ptr<std::string> fetchInternet() const;
+    std::unique_ptr<std::string> fetchInternet() const noexcept;
 
     // A start is the index of a component's first character (0: absent, since every component
     // follows a delimiter); the path with its '/' is the pathLength + 1 characters from

@@ -14,13 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// In a child process whose address space is limited to 1 GiB: 0 when the fetch gives nothing.
+// In a child process whose address space is limited to 1 GiB: 0 when reading gives nothing.
 [[noreturn]] void fetchWithLittleMemory(const std::u16string& location) {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = rlim_t{1} << 30;
     setrlimit(RLIMIT_AS, &limit);
-    const std::unique_ptr<std::string> bytes = Url(location).fetch();
-    std::_Exit(bytes == nullptr ? 0 : 1);
+    const Url url(location);
+    std::_Exit(url.fetch() == nullptr && url.readLocalFile() == nullptr ? 0 : 1);
 }
 
 // A sparse file just under 4 GiB: its buffer cannot be had, and the fetch must then answer

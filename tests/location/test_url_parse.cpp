@@ -37,6 +37,8 @@ const ParseCase kCases[] = {
     // Without a drive letter a file URL names a network path, whatever number of slashes.
     {u"file:///server/share/x.css", u"file", u"server", u"share/x.css", nullptr, nullptr, nullptr,
      kFile | kNetwork, u"\\\\server\\share\\x.css"},
+    {u"file://C:/x", u"file", u"C:", u"x", nullptr, nullptr, nullptr, kFile, u"C:\\x"},
+    {u"file:///CC:/x", u"file", u"CC:", u"x", nullptr, nullptr, nullptr, kFile | kNetwork, u"\\\\CC:\\x"},
     {u"file:///1:/x", u"file", u"1:", u"x", nullptr, nullptr, nullptr, kFile | kNetwork, u"\\\\1:\\x"},
     {u"file:x.css", u"file", u"x.css", nullptr, nullptr, nullptr, nullptr, kFile | kNetwork, u"\\\\x.css"},
     {u"file://host?x", u"file", u"host", nullptr, nullptr, u"x", nullptr, kFile | kNetwork, u"\\\\host"},
