@@ -322,7 +322,7 @@ std::optional<Assignments> listStyle(const Values& v) {
             return std::nullopt;
         }
     }
-    if (nones > (type ? 1 : 0) + (image ? 0 : 1)) return std::nullopt;
+    if (nones > (type ? 0 : 1) + (image ? 0 : 1)) return std::nullopt;
     if (!type) {
         PropertyValue noneOrDisc;
         noneOrDisc.code = nones > 0 ? 1 : 2;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "com/bstr_room.h"
 #include "qdplatform/com.h"
 
 namespace {
@@ -61,6 +62,35 @@ TEST(Bstr, OddByteLengthStaysTerminated) {
 
 TEST(Bstr, ImpossibleLengthFailsWithoutCrash) {
     EXPECT_EQ(SysAllocStringLen(nullptr, 0xFFFFFFFFu), nullptr);
+}
+
+// Strings written in place get their final length and terminator; a large unused room is given
+// back without losing the units written.
+TEST(Bstr, FilledInPlaceEndsWhereTheWritingStopped) {
+    struct Case {
+        std::size_t room;
+        std::size_t used;
+    };
+    const Case cases[] = {{0, 0}, {5, 5}, {10, 3}, {100000, 10}, {100000, 60000}, {9000, 0}};
+    for (const Case& c : cases) {
+        BSTR s = qd::newBstrFilled(c.room, [&](OLECHAR* room) {
+            for (std::size_t i = 0; i < c.room; ++i) room[i] = u'#';
+            for (std::size_t i = 0; i < c.used; ++i) room[i] = static_cast<OLECHAR>(u'a' + i % 26);
+            return c.used;
+        });
+        ASSERT_NE(s, nullptr) << c.room << " " << c.used;
+        EXPECT_EQ(prefixOf(s), 2 * c.used);
+        EXPECT_EQ(SysStringLen(s), c.used);
+        EXPECT_EQ(s[c.used], u'\0');
+        bool same = true;
+        for (std::size_t i = 0; i < c.used; ++i) same = same && s[i] == static_cast<OLECHAR>(u'a' + i % 26);
+        EXPECT_TRUE(same) << c.room << " " << c.used;
+        SysFreeString(s);
+    }
+}
+
+TEST(Bstr, RoomTooLargeForTheByteCountIsRefused) {
+    EXPECT_EQ(qd::allocBstrRoom(std::size_t{1} << 31), nullptr);
 }
 
 }  // namespace

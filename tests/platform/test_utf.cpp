@@ -61,36 +61,53 @@ TEST(Utf, Utf8ToUtf16AtEveryOffsetWithinAsciiRuns) {
     }
 }
 
+struct Utf16Case {
+    std::u16string utf16;
+    std::string utf8;
+    bool wellFormed;
+};
+
+const Utf16Case kUtf16Cases[] = {
+    {u"", "", true},
+    {u"a\u00e9\u20ac", "a\xc3\xa9\xe2\x82\xac", true},
+    {u"\u007f\u0080\u07ff\u0800\uffff", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf", true},
+    {u"\xd83d\xde00", "\xf0\x9f\x98\x80", true},
+    {std::u16string(1, u'\xd83d'), "\xef\xbf\xbd", false},
+    {std::u16string(u"\xde00"
+                    u"a",
+                    2),
+     "\xef\xbf\xbd"
+     "a",
+     false},
+    {std::u16string(u"\xd83d\xd83d\xde00", 3), "\xef\xbf\xbd\xf0\x9f\x98\x80", false},
+    {std::u16string(u"\0", 1), std::string("\0", 1), true},
+};
+
 TEST(Utf, Utf16ToUtf8) {
-    EXPECT_EQ(qd::utf16ToUtf8(u"a\u00e9\u20ac"), "a\xc3\xa9\xe2\x82\xac");
-    EXPECT_EQ(qd::utf16ToUtf8(u"\xd83d\xde00"), "\xf0\x9f\x98\x80");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(1, u'\xd83d')), "\xef\xbf\xbd");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\xde00"
-                                             u"a",
-                                             2)),
-              "\xef\xbf\xbd"
-              "a");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\xd83d\xd83d\xde00", 3)), "\xef\xbf\xbd\xf0\x9f\x98\x80");
-    EXPECT_EQ(qd::utf16ToUtf8(std::u16string(u"\0", 1)), std::string("\0", 1));
+    for (const Utf16Case& c : kUtf16Cases) {
+        bool wellFormed = !c.wellFormed;
+        EXPECT_EQ(qd::utf16ToUtf8(c.utf16, wellFormed), c.utf8) << testing::PrintToString(c.utf16);
+        EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(c.utf16);
+    }
 }
 
-// The length is worked out before the bytes are written: both must agree for every kind of unit.
-TEST(Utf, Utf8LengthMatchesTheBytesWritten) {
-    const std::u16string texts[] = {
-        u"",
-        u"plain",
-        u"\u007f\u0080\u07ff\u0800\uffff",
-        u"\xd83d\xde00",
-        std::u16string(u"a\xd83d", 2),
-        std::u16string(u"\xde00\xd83d\xd83d\xde00", 4),
-    };
-    for (const std::u16string& text : texts) {
-        std::string room(3 * text.size() + 4, '#');
-        bool wellFormed = true;
-        const std::size_t written = qd::utf16ToUtf8(text, room.data(), wellFormed);
-        EXPECT_EQ(written, qd::utf8Length(text)) << testing::PrintToString(text);
-        EXPECT_EQ(room.substr(0, written), qd::utf16ToUtf8(text)) << testing::PrintToString(text);
-        EXPECT_EQ(room.substr(written), std::string(3 * text.size() + 4 - written, '#'));
+// ASCII units are narrowed eight at a time and the length is worked out before the bytes are
+// written: both must agree wherever a case falls against the blocks, and nothing past the length
+// may be written.
+TEST(Utf, Utf16ToUtf8AtEveryOffsetWithinAsciiRuns) {
+    for (const Utf16Case& c : kUtf16Cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::u16string text = std::u16string(before, u'h') + c.utf16 + u"tail";
+            const std::string expected = std::string(before, 'h') + c.utf8 + "tail";
+            EXPECT_EQ(qd::utf16ToUtf8(text), expected) << testing::PrintToString(text);
+            ASSERT_EQ(qd::utf8Length(text), expected.size()) << testing::PrintToString(text);
+
+            std::string room(expected.size() + 4, '#');
+            bool wellFormed = !c.wellFormed;
+            EXPECT_EQ(qd::utf16ToUtf8(text, room.data(), wellFormed), expected.size());
+            EXPECT_EQ(wellFormed, c.wellFormed);
+            EXPECT_EQ(room, expected + "####");
+        }
     }
 }
 

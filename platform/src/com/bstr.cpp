@@ -2,7 +2,9 @@
 // the units; a null BSTR reads as the empty string everywhere.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "com/bstr_room.h"
 #include "qdplatform/com.h"
 
 namespace {
@@ -15,30 +17,58 @@ std::uint32_t* prefixOf(BSTR s) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(s) - kPrefix);
 }
 
-// Room for the bytes plus a whole NUL unit (and a NUL byte for odd byte counts).
-BSTR allocate(const void* source, std::size_t bytes) {
+// Sets the byte count and the terminator (a whole NUL unit, and a NUL byte for odd byte counts).
+void setByteCount(char* units, std::size_t bytes) {
+    std::uint32_t count = static_cast<std::uint32_t>(bytes);
+    std::memcpy(units - kPrefix, &count, kPrefix);
+    std::memset(units + bytes, 0, 2 * sizeof(OLECHAR));
+}
+
+// Room for the bytes plus the terminator; the bytes themselves are left to the caller.
+char* allocateRoom(std::size_t bytes) {
     if (bytes > kMaxBytes) return nullptr;
     char* block = static_cast<char*>(std::malloc(kPrefix + bytes + 2 * sizeof(OLECHAR)));
     if (block == nullptr) return nullptr;
-    std::uint32_t count = static_cast<std::uint32_t>(bytes);
-    std::memcpy(block, &count, kPrefix);
     char* units = block + kPrefix;
+    setByteCount(units, bytes);
+    return units;
+}
+
+BSTR allocate(const void* source, std::size_t bytes) {
+    char* units = allocateRoom(bytes);
+    if (units == nullptr) return nullptr;
     if (source != nullptr) {
         std::memcpy(units, source, bytes);
     } else {
         std::memset(units, 0, bytes);
     }
-    std::memset(units + bytes, 0, 2 * sizeof(OLECHAR));
     return reinterpret_cast<BSTR>(units);
 }
 
 }  // namespace
 
+namespace qd {
+
+BSTR allocBstrRoom(std::size_t units) {
+    if (units > kMaxBytes / sizeof(OLECHAR)) return nullptr;
+    return reinterpret_cast<BSTR>(allocateRoom(units * sizeof(OLECHAR)));
+}
+
+BSTR setBstrLength(BSTR text, std::size_t units, std::size_t room) {
+    constexpr std::size_t kKeptSlack = 4096;
+    const std::size_t bytes = units * sizeof(OLECHAR);
+    setByteCount(reinterpret_cast<char*>(text), bytes);
+    if (room - units <= kKeptSlack || units >= room / 2) return text;
+    // A failed shrink leaves the string where it was, still whole.
+    void* block = std::realloc(prefixOf(text), kPrefix + bytes + 2 * sizeof(OLECHAR));
+    return block ? reinterpret_cast<BSTR>(static_cast<char*>(block) + kPrefix) : text;
+}
+
+}  // namespace qd
+
 QD_API BSTR SysAllocString(const OLECHAR* s) {
     if (s == nullptr) return nullptr;
-    std::size_t units = 0;
-    while (s[units] != 0) ++units;
-    return allocate(s, units * sizeof(OLECHAR));
+    return allocate(s, std::char_traits<OLECHAR>::length(s) * sizeof(OLECHAR));
 }
 
 QD_API BSTR SysAllocStringLen(const OLECHAR* s, UINT units) {

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "com/bstr_room.h"
 #include "dom/dom_collections.h"
 #include "dom/dom_document.h"
 #include "dom/dom_node_kinds.h"
 #include "dom/dom_strings.h"
 #include "dom/dom_tree.h"
+#include "kernel/utf.h"
 
 namespace qd::dom {
 
@@ -23,11 +25,16 @@ std::string str(const xmlChar* text) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
+// A libxml2 string read where it lies, for the conversions that copy it anyway.
+std::string_view view(const xmlChar* text) {
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
 // libxml2 strings it hands over and that the caller frees.
 struct XmlString {
     xmlChar* text;
     ~XmlString() { xmlFree(text); }
-    std::string get() const { return str(text); }
+    std::string_view get() const { return view(text); }
 };
 
 bool isCharacterData(xmlNodePtr node) {
@@ -47,30 +54,37 @@ bool canHoldChildren(xmlNodePtr node) {
            node->type == XML_DOCUMENT_FRAG_NODE;
 }
 
-std::string qualifiedName(xmlNodePtr node) {
-    std::string name = str(node->name);
-    if (node->ns && node->ns->prefix) return str(node->ns->prefix) + ":" + name;
-    return name;
+// A node's name as the DOM shows it: the prefix, when there is one, then ':' and the rest.
+struct NameParts {
+    const xmlChar* prefix;
+    std::string_view rest;
+};
+
+NameParts namePartsOf(xmlNodePtr node) {
+    switch (node->type) {
+        case XML_TEXT_NODE:
+            return {nullptr, "#text"};
+        case XML_CDATA_SECTION_NODE:
+            return {nullptr, "#cdata-section"};
+        case XML_COMMENT_NODE:
+            return {nullptr, "#comment"};
+        case XML_DOCUMENT_NODE:
+            return {nullptr, "#document"};
+        case XML_DOCUMENT_FRAG_NODE:
+            return {nullptr, "#document-fragment"};
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+            return {node->ns ? node->ns->prefix : nullptr, view(node->name)};
+        default:
+            return {nullptr, view(node->name)};
+    }
 }
 
 std::string nameOf(xmlNodePtr node) {
-    switch (node->type) {
-        case XML_TEXT_NODE:
-            return "#text";
-        case XML_CDATA_SECTION_NODE:
-            return "#cdata-section";
-        case XML_COMMENT_NODE:
-            return "#comment";
-        case XML_DOCUMENT_NODE:
-            return "#document";
-        case XML_DOCUMENT_FRAG_NODE:
-            return "#document-fragment";
-        case XML_ELEMENT_NODE:
-        case XML_ATTRIBUTE_NODE:
-            return qualifiedName(node);
-        default:
-            return str(node->name);
-    }
+    NameParts parts = namePartsOf(node);
+    std::string name(parts.rest);
+    if (parts.prefix) return str(parts.prefix) + ":" + name;
+    return name;
 }
 
 DOMNodeType typeOf(xmlNodePtr node) {
@@ -154,12 +168,27 @@ HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
 }
 
 HRESULT NodeState::nodeName(BSTR* name) {
-    return returnBstr(nameOf(node_), name);
+    if (!name) return E_POINTER;
+    // Asked for every node the caller walks: converted in place, without joining the parts first.
+    // Names are whole UTF-8, so each part converts on its own as it would joined.
+    NameParts parts = namePartsOf(node_);
+    std::string_view prefix = view(parts.prefix);
+    std::size_t room = parts.prefix ? prefix.size() + 1 + parts.rest.size() : parts.rest.size();
+    *name = qd::newBstrFilled(room, [&](OLECHAR* units) {
+        bool wellFormed = true;
+        std::size_t written = 0;
+        if (parts.prefix) {
+            written = qd::utf8ToUtf16(prefix, units, wellFormed);
+            units[written++] = u':';
+        }
+        return written + qd::utf8ToUtf16(parts.rest, units + written, wellFormed);
+    });
+    return *name ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT NodeState::nodeValue(VARIANT* value) {
     if (!value) return E_POINTER;
-    if (isCharacterData(node_)) return returnVariantString(str(node_->content), value);
+    if (isCharacterData(node_)) return returnVariantString(view(node_->content), value);
     if (node_->type == XML_ATTRIBUTE_NODE)
         return returnVariantString(XmlString{xmlNodeGetContent(node_)}.get(), value);
     VariantInit(value);
@@ -376,7 +405,7 @@ HRESULT NodeState::cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone) {
 }
 
 HRESULT NodeState::text(BSTR* value) {
-    if (isCharacterData(node_)) return returnBstr(str(node_->content), value);
+    if (isCharacterData(node_)) return returnBstr(view(node_->content), value);
     if (node_->type == XML_DTD_NODE) return returnBstr("", value);
     return returnBstr(XmlString{xmlNodeGetContent(node_)}.get(), value);
 }

@@ -38,8 +38,9 @@ bool oneOf(REFIID riid) {
     return ((riid == qd_uuidof<Is>()) || ...);
 }
 
-std::string content(xmlNodePtr node) {
-    return node->content ? reinterpret_cast<const char*>(node->content) : "";
+std::string_view content(xmlNodePtr node) {
+    return node->content ? std::string_view(reinterpret_cast<const char*>(node->content))
+                         : std::string_view();
 }
 
 class Element final : public TreeNode<IXMLDOMElement> {

@@ -1,5 +1,6 @@
 #include "dom/dom_strings.h"
 
+#include "com/bstr_room.h"
 #include "kernel/utf.h"
 
 namespace qd::dom {
@@ -9,7 +10,11 @@ BSTR newBstr(std::u16string_view text) {
 }
 
 BSTR newBstrFromUtf8(std::string_view text) {
-    return newBstr(qd::utf8ToUtf16(text));
+    // Converted straight into the BSTR: UTF-8 never makes more units than it has bytes.
+    return qd::newBstrFilled(text.size(), [text](OLECHAR* room) {
+        bool wellFormed = true;
+        return qd::utf8ToUtf16(text, room, wellFormed);
+    });
 }
 
 std::string utf8FromBstr(BSTR text) {

@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qd {
 namespace {
@@ -44,29 +47,67 @@ char* putUtf8(char* out, char32_t cp) {
     return out;
 }
 
-// How many bytes from the start are below 0x80, looked at eight at a time: most markup and much
-// text is ASCII, which needs no decoding.
-std::size_t asciiRun(const unsigned char* bytes, std::size_t n) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+// The leading ASCII of the input converted in bulk, sixteen or eight at a time: most markup and
+// much text is ASCII, which needs no decoding. Each returns how many it converted. The block stores
+// may write past that count, never past what the input's length allows (output never runs ahead
+// of the input: one unit per byte one way, at least one byte per unit the other).
+std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
     std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if (word & kHighBits) break;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        const int high = _mm_movemask_epi8(bytes);
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
     }
-    while (i < n && bytes[i] < 0x80) ++i;
+#endif
+    for (; i < n && in[i] < 0x80; ++i) out[i] = in[i];
+    return i;
+}
+
+std::size_t narrowAscii(const char16_t* in, std::size_t n, char* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero));
+        if (ascii != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < n && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
+    return i;
+}
+
+std::size_t countAscii(const char16_t* in, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero)) != 0xFFFF) break;
+    }
+#endif
+    while (i < n && in[i] < 0x80) ++i;
     return i;
 }
 
 }  // namespace
 
 std::size_t utf8Length(std::u16string_view text) {
-    std::size_t bytes = 0;
     const std::size_t n = text.size();
+    std::size_t bytes = 0;
     for (std::size_t i = 0; i < n; ++i) {
         char16_t u = text[i];
         if (u < 0x80) {
-            bytes += 1;
+            const std::size_t run = countAscii(text.data() + i, n - i);
+            bytes += run;
+            i += run - 1;
         } else if (u < 0x800) {
             bytes += 2;
         } else if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(text[i + 1])) {
@@ -86,7 +127,9 @@ std::size_t utf16ToUtf8(std::u16string_view text, char* out, bool& wellFormed) {
     for (std::size_t i = 0; i < n; ++i) {
         char16_t u = text[i];
         if (u < 0x80) {
-            *o++ = static_cast<char>(u);
+            const std::size_t run = narrowAscii(text.data() + i, n - i, o);
+            o += run;
+            i += run - 1;
         } else if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(text[i + 1])) {
             char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             o = putUtf8(o, cp);
@@ -119,8 +162,7 @@ std::size_t utf8ToUtf16(std::string_view text, char16_t* out, bool& wellFormed) 
     char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {
-        const std::size_t run = asciiRun(in + i, n - i);
-        for (std::size_t k = 0; k < run; ++k) o[k] = in[i + k];
+        const std::size_t run = widenAscii(in + i, n - i, o);
         o += run;
         i += run;
         if (i == n) break;
