@@ -1,5 +1,6 @@
 // Paragraphs and runs look their styles up in the document's list, and the import finds its element
-// styles by name for every text: the cost of each must not grow with the number of styles.
+// styles by name for every text: the cost of each must not grow with the number of styles, and copying
+// a list must stay linear in its length.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -56,6 +57,18 @@ void BM_ParagraphsAgainstStyleCount(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParagraphsAgainstStyleCount)->RangeMultiplier(10)->Range(10, 10000)->Complexity();
+
+// A measurement document copies the whole list once per table cell; each copy numbers its parent.
+void BM_RebuildAgainstStyleCount(benchmark::State& state) {
+    const StyledDocument source = makeStyles(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        FmtObject measured(kFmtVersion);
+        rebuildStyleDefs(measured, source.document->styles());
+        benchmark::DoNotOptimize(measured.styles().size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RebuildAgainstStyleCount)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -3,6 +3,10 @@
 #include <cctype>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qd::dom {
 
 namespace {
@@ -92,18 +96,59 @@ size_t utf8Character(std::string_view bytes, unsigned* value) {
     return length;
 }
 
-std::optional<IllegalCharacter> scanBytes(std::string_view bytes, size_t start, bool utf8) {
+// How many bytes from the start need no closer look: ASCII other than the C0 controls XML does
+// not allow, and in encodings other than UTF-8 also every byte from 0x80 up. Sixteen at a time.
+size_t plainRun(std::string_view bytes, bool utf8) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8(0x9), lf = _mm_set1_epi8(0xA), cr = _mm_set1_epi8(0xD);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // Signed: bytes from 0x80 up count as below the space too.
+        int below = _mm_movemask_epi8(_mm_cmplt_epi8(block, space));
+        const __m128i allowed = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)), _mm_cmpeq_epi8(block, cr));
+        below &= ~_mm_movemask_epi8(allowed);
+        if (!utf8) below &= ~_mm_movemask_epi8(block);
+        if (below != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+    }
+#endif
+    for (; i < n; ++i) {
+        unsigned c = in[i];
+        if (c >= 0x80 ? utf8 : c < 0x20 && !allowedControl(c)) break;
+    }
+    return i;
+}
+
+// The line and column of the character at the offset; everything before it is allowed.
+IllegalCharacter positionOf(std::string_view bytes, size_t start, size_t offset, bool utf8) {
     Position pos;
-    for (size_t i = start; i < bytes.size(); ++i) {
+    for (size_t i = start; i < offset; ++i) {
+        unsigned c = static_cast<unsigned char>(bytes[i]);
+        if (utf8 && c >= 0x80) i += utf8Character(bytes.substr(i), &c) - 1;
+        pos.advance(c);
+    }
+    return IllegalCharacter{offset, pos.line, pos.column};
+}
+
+// Only the offset is worked out on the way: lines and columns are counted again up to a character
+// that is not allowed, which is rare, rather than for every character of every document.
+std::optional<IllegalCharacter> scanBytes(std::string_view bytes, size_t start, bool utf8) {
+    size_t i = start;
+    while (i < bytes.size()) {
+        i += plainRun(bytes.substr(i), utf8);
+        if (i == bytes.size()) break;
         unsigned c = static_cast<unsigned char>(bytes[i]);
         if (utf8 && c >= 0x80) {
             size_t length = utf8Character(bytes.substr(i), &c);
-            if (length == 0 || c == 0xFFFE || c == 0xFFFF) return IllegalCharacter{i, pos.line, pos.column};
-            i += length - 1;
-        } else if (c < 0x20 && !allowedControl(c)) {
-            return IllegalCharacter{i, pos.line, pos.column};
+            if (length == 0 || c == 0xFFFE || c == 0xFFFF) return positionOf(bytes, start, i, utf8);
+            i += length;
+        } else {
+            return positionOf(bytes, start, i, utf8);
         }
-        pos.advance(c);
     }
     return std::nullopt;
 }
