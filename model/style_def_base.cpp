@@ -64,8 +64,12 @@ void StyleDefBase::setCharOption(std::uint16_t value) {
 }
 
 FontDefPtr StyleDefBase::getFontDef() const {
-    return std::make_shared<FontDef>(styleRecord_.fontRecord, styleRecord_.fontRecordExt, styleRecord_.colour,
-                                     styleRecord_.background);
+    return std::make_shared<FontDef>(recordFont());
+}
+
+FontDef StyleDefBase::recordFont() const {
+    return FontDef(styleRecord_.fontRecord, styleRecord_.fontRecordExt, styleRecord_.colour,
+                   styleRecord_.background);
 }
 
 void StyleDefBase::setContentClass(std::uint16_t value) {
@@ -202,6 +206,7 @@ void StyleDefBase::copyCssFormat(const StyleDefBase* source) {
 }
 
 bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b) {
+    if (&a == &b) return true;
     // The names usually differ, and comparing them first is cheaper.
     return a.styleName() == b.styleName() && std::memcmp(&a.record(), &b.record(), sizeof(StyleRecord)) == 0;
 }

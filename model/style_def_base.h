@@ -44,6 +44,8 @@ class StyleDefBase {
     virtual ParaDefPtr getParaDef() const = 0;
     // A new font from the record's font part; the caller may change it.
     virtual FontDefPtr getFontDef() const;
+    // The same font by value, for callers that need no shared object.
+    FontDef recordFont() const;
     // Enters the style in the document's list unless an equal style is there. A style that entered
     // belongs to the document from then on (isListed); otherwise it stays with its maker.
     virtual void registerIn(FmtObject& document) = 0;

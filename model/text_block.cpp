@@ -1,6 +1,7 @@
 #include "model/text_block.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -15,21 +16,25 @@ void putBytes(ByteKey<N>& key, std::size_t at, const void* bytes, std::size_t co
     std::memcpy(key.data() + at, bytes, count);
 }
 
-ByteKey<sizeof(FontRecord) + 8> fontKey(const FontDef& font) {
-    ByteKey<sizeof(FontRecord) + 8> key{};
-    putBytes(key, 0, &font.fontRecord, sizeof(FontRecord));
-    putBytes(key, sizeof(FontRecord), &font.colour, 4);
-    putBytes(key, sizeof(FontRecord) + 4, &font.background, 4);
+ByteKey<sizeof(FontRecord) + 8> fontKey(const FontRecord& record, std::uint32_t colour,
+                                        std::uint32_t background) {
+    ByteKey<sizeof(FontRecord) + 8> key;
+    putBytes(key, 0, &record, sizeof(FontRecord));
+    putBytes(key, sizeof(FontRecord), &colour, 4);
+    putBytes(key, sizeof(FontRecord) + 4, &background, 4);
     return key;
+}
+
+ByteKey<sizeof(FontRecord) + 8> fontKey(const FontDef& font) {
+    return fontKey(font.fontRecord, font.colour, font.background);
 }
 
 // Formats compare without their tab stops and the byte at 75.
 ByteKey<sizeof(ParaDef)> paraKey(const ParaDef& format) {
-    ParaDef copy = format;
-    std::memset(copy.tabStops, 0, sizeof copy.tabStops);
-    copy.field75 = 0;
-    ByteKey<sizeof(ParaDef)> key{};
-    putBytes(key, 0, &copy, sizeof copy);
+    ByteKey<sizeof(ParaDef)> key;
+    putBytes(key, 0, &format, sizeof format);
+    std::memset(key.data() + offsetof(ParaDef, tabStops), 0, sizeof format.tabStops);
+    key[offsetof(ParaDef, field75)] = 0;
     return key;
 }
 
@@ -85,6 +90,15 @@ void TextBlock::appendText(std::u16string_view text) {
     textLength_ += static_cast<std::uint32_t>(text.size());
 }
 
+void TextBlock::setActiveFont(const FontDef& font) {
+    // Reused while no one else holds it: appends change the active font on nearly every call.
+    if (activeFont_ && activeFont_.use_count() == 1) {
+        *activeFont_ = font;
+    } else {
+        activeFont_ = std::make_shared<FontDef>(font);
+    }
+}
+
 void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     if (finished_) return;
     // Text takes its base font from the active paragraph's style. Without one (an inserted paragraph,
@@ -97,7 +111,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     if (charStyle != nullptr) {
         charStyle->registerFont(*this);
         checkLimit(n);
-        activeFont_ = paraStyle->getFontDef();
+        setActiveFont(paraStyle->recordFont());
         charStyle->applyCharAttributes(*activeFont_);
         addFont(activeFont_->fontRecord, activeFont_->fontRecordExt, activeFont_->colour,
                 activeFont_->background);
@@ -107,20 +121,20 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
         } else {
             runStyle_ = charStyle;
             charStyle->registerIn(*owner_);
-            FontDefPtr own = charStyle->getFontDef();
+            const FontDef own = charStyle->recordFont();
             const bool ownFace = (charStyle->record().charPresence & CharPresence::kFaceName) != 0;
-            const int position = fontIndex(ownFace ? own.get() : activeFont_.get());
-            startRun(static_cast<std::uint16_t>(position + 1), own->colour, own->background,
+            const int position = fontIndex(ownFace ? &own : activeFont_.get());
+            startRun(static_cast<std::uint16_t>(position + 1), own.colour, own.background,
                      charStyle->styleNumber(), n);
         }
     } else {
         checkLimit(n);
-        FontDefPtr paraFont = paraStyle->getFontDef();
-        if (activeFont_ && runContinues() && sameFont(*paraFont, *activeFont_)) {
+        const FontDef paraFont = paraStyle->recordFont();
+        if (activeFont_ && runContinues() && sameFont(paraFont, *activeFont_)) {
             CharRun& run = runs_[activeRun_];
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
-            activeFont_ = std::move(paraFont);
+            setActiveFont(paraFont);
             runStyle_ = nullptr;
             const int position = fontIndex(activeFont_.get());
             startRun(static_cast<std::uint16_t>(position + 1), kNoColour, kNoBackground, 0, n);
@@ -147,16 +161,27 @@ CharRun& TextBlock::addRun(const FontDef* font, std::uint16_t first, std::uint16
 
 FontDef* TextBlock::addFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
                             std::uint32_t background) {
-    FontDef font(record, ext, colour, background);
-    auto [it, added] = fontIndex_.try_emplace(fontKey(font), fonts_.size());
-    if (!added) return fonts_[it->second].get();
-    fonts_.push_back(std::make_unique<FontDef>(font));
-    return fonts_.back().get();
+    const FontKey key = fontKey(record, colour, background);
+    if (lastFont_ != kNone && key == lastFontKey_) return fonts_[lastFont_].get();
+    auto [it, added] = fontIndex_.try_emplace(key, fonts_.size());
+    if (added) {
+        try {
+            fonts_.push_back(std::make_unique<FontDef>(record, ext, colour, background));
+        } catch (...) {
+            fontIndex_.erase(it);
+            throw;
+        }
+    }
+    lastFontKey_ = key;
+    lastFont_ = it->second;
+    return fonts_[lastFont_].get();
 }
 
 int TextBlock::fontIndex(const FontDef* font) const {
     if (font == nullptr) return -1;
-    return lookup(fontIndex_, fontKey(*font));
+    const FontKey key = fontKey(*font);
+    if (lastFont_ != kNone && key == lastFontKey_) return static_cast<int>(lastFont_);
+    return lookup(fontIndex_, key);
 }
 
 ParaDef* TextBlock::addParaFormat(const ParaDef& main, const ParaDef& listPart) {
@@ -165,15 +190,27 @@ ParaDef* TextBlock::addParaFormat(const ParaDef& main, const ParaDef& listPart) 
     std::memcpy(format.tabStops, defaultTabStops, sizeof format.tabStops);
     std::memcpy(reinterpret_cast<unsigned char*>(&format) + kParaDefMainBytes,
                 reinterpret_cast<const unsigned char*>(&listPart) + kParaDefMainBytes, kParaDefListBytes);
-    auto [it, added] = paraIndex_.try_emplace(paraKey(format), paraFormats_.size());
-    if (!added) return paraFormats_[it->second].get();
-    paraFormats_.push_back(std::make_unique<ParaDef>(format));
-    return paraFormats_.back().get();
+    const ParaKey key = paraKey(format);
+    if (lastPara_ != kNone && key == lastParaKey_) return paraFormats_[lastPara_].get();
+    auto [it, added] = paraIndex_.try_emplace(key, paraFormats_.size());
+    if (added) {
+        try {
+            paraFormats_.push_back(std::make_unique<ParaDef>(format));
+        } catch (...) {
+            paraIndex_.erase(it);
+            throw;
+        }
+    }
+    lastParaKey_ = key;
+    lastPara_ = it->second;
+    return paraFormats_[lastPara_].get();
 }
 
 int TextBlock::paraFormatIndex(const ParaDef* format) const {
     if (format == nullptr) return -1;
-    return lookup(paraIndex_, paraKey(*format));
+    const ParaKey key = paraKey(*format);
+    if (lastPara_ != kNone && key == lastParaKey_) return static_cast<int>(lastPara_);
+    return lookup(paraIndex_, key);
 }
 
 Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
@@ -265,6 +302,7 @@ void TextBlock::dropUnusedFonts() {
         if (run.fontNumber >= 1 && run.fontNumber <= count) run.fontNumber = renumber[run.fontNumber];
     }
     fonts_ = std::move(kept);
+    lastFont_ = kNone;
     fontIndex_.clear();
     for (std::size_t i = 0; i < fonts_.size(); ++i) fontIndex_.try_emplace(fontKey(*fonts_[i]), i);
 }

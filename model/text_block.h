@@ -110,6 +110,7 @@ class TextBlock {
 
   private:
     static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     using FontKey = ByteKey<sizeof(FontRecord) + 8>;
     using ParaKey = ByteKey<sizeof(ParaDef)>;
     using CellKey = ByteKey<sizeof(CellFormat)>;
@@ -119,6 +120,7 @@ class TextBlock {
                   std::uint16_t charStyleNumber, std::size_t units);
     bool runContinues() const;
     void appendText(std::u16string_view text);
+    void setActiveFont(const FontDef& font);
     void dropUnusedFonts();
 
     FmtObject* owner_;
@@ -143,4 +145,9 @@ class TextBlock {
     std::unordered_map<FontKey, std::size_t, ByteKeyHash> fontIndex_;
     std::unordered_map<ParaKey, std::size_t, ByteKeyHash> paraIndex_;
     std::unordered_map<CellKey, std::size_t, ByteKeyHash> cellIndex_;
+    // The last font and format looked for: text mostly asks for the same ones again and again.
+    FontKey lastFontKey_{};
+    std::size_t lastFont_ = kNone;
+    ParaKey lastParaKey_{};
+    std::size_t lastPara_ = kNone;
 };

@@ -44,13 +44,19 @@ class QdCssFormatter::ElementScope {
         : reader_(reader),
           paraStyle_(reader.currentParaStyle),
           charStyle_(reader.currentCharStyle),
-          skipText_(reader.skipText) {}
+          skipText_(reader.skipText),
+          element_(reader.scopeElement),
+          rule_(reader.scopeRule),
+          ruleCount_(reader.scopeRuleCount) {}
     ~ElementScope() {
         if (reader_.textBlock) reader_.textBlock->activeLink = nullptr;
         if (reader_.currentParaStyle != paraStyle_) reader_.paragraphPending = true;
         reader_.currentParaStyle = paraStyle_;
         reader_.currentCharStyle = charStyle_;
         reader_.skipText = skipText_;
+        reader_.scopeElement = element_;
+        reader_.scopeRule = rule_;
+        reader_.scopeRuleCount = ruleCount_;
     }
     ElementScope(const ElementScope&) = delete;
     ElementScope& operator=(const ElementScope&) = delete;
@@ -60,6 +66,9 @@ class QdCssFormatter::ElementScope {
     StyleDefBase* paraStyle_;
     StyleDefBase* charStyle_;
     bool skipText_;
+    IXMLDOMNode* element_;
+    const CCSSStyleDef* rule_;
+    std::size_t ruleCount_;
 };
 
 void QdCssFormatter::processNode(IXMLDOMNode* node) {
@@ -106,6 +115,8 @@ void QdCssFormatter::processChildren(IXMLDOMNode* node) {
     const LONG count = dom::listLength(children);
     for (LONG i = 0; i < count; ++i) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
+        // A list that has no node where its length promised one ends this node's handling.
+        dom::require(child.GetInterfacePtr());
         processNode(child);
     }
 }
@@ -122,6 +133,9 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     ElementScope scope(*this);
     const CCSSStyleDef* rule = findCssStyle(getNodeName(element));
     const int d = rule ? rule->display : CssDisplay::kNone;
+    scopeElement = element;
+    scopeRule = rule;
+    scopeRuleCount = cssRules.size();
 
     if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
         IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
@@ -171,7 +185,16 @@ CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {
-    return dom::nodeName(node);
+    if (node != nullptr && node == namedNode.GetInterfacePtr()) return namedNodeName;
+    std::u16string name = dom::nodeName(node);
+    namedNodeName = name;
+    namedNode = node;
+    return name;
+}
+
+const CCSSStyleDef* QdCssFormatter::ruleForTextIn(IXMLDOMNode* element) const {
+    if (element == scopeElement && element != nullptr && cssRules.size() == scopeRuleCount) return scopeRule;
+    return findCssStyle(getNodeName(element));
 }
 
 bool QdCssFormatter::findElementByName(IXMLDOMNode* node, const std::string& name,

@@ -77,9 +77,20 @@ class QdCssFormatter : public QdReader {
 
   private:
     class ElementScope;
+    // The rule for text directly inside `element`: the known rule of the element being handled, while no
+    // rule has been added since it was looked up, or else the rule of its name.
+    const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;
     StyleDefBase* paraStyleAt(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent, int depth);
     StyleDefBase* charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth);
     StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);
     IXMLDOMDocumentPtr loadBytes(const IXMLDOMDocumentPtr& doc, const BYTE* bytes, DWORD* count);
     int walkDepth = 0;
+    // The element being handled, its rule and the number of rules when the rule was looked up.
+    IXMLDOMNode* scopeElement = nullptr;
+    const CCSSStyleDef* scopeRule = nullptr;
+    std::size_t scopeRuleCount = 0;
+    // The node last named and its name: styling an element asks for the name again. Held, so that the
+    // pointer cannot come to name another node.
+    mutable IXMLDOMNodePtr namedNode;
+    mutable std::u16string namedNodeName;
 };

@@ -36,7 +36,7 @@ void QdCssFormatter::processText(IXMLDOMNode* node) {
     const std::u16string data = dom::characterData(node);
     std::u16string text = data;
     IXMLDOMNodePtr parent = dom::requiredParentNode(node);
-    const CCSSStyleDef* rule = findCssStyle(getNodeName(parent));
+    const CCSSStyleDef* rule = ruleForTextIn(parent);
     if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) collapseWhitespace(text);
     if (text.empty()) return;
     if (text == u"\x0001") text.clear();

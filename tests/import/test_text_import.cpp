@@ -1,4 +1,5 @@
 // Text blocks and their limits: long texts spread over blocks, paragraphs due in a full block.
+#include "import/dom/dom_calls.h"
 #include "tests/import/reader_harness.h"
 
 namespace {
@@ -85,6 +86,22 @@ TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
     ASSERT_EQ(root->get_text(&text), S_OK);
     EXPECT_EQ(std::u16string(text), u"two words");
     SysFreeString(text);
+}
+
+TEST_F(TextImport, OnlyALoneU0001IsTakenForTheEmptyText) {
+    IXMLDOMDocumentPtr host = dom::createDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    _bstr_t xml(u"<doc><p/><q/></doc>");
+    ASSERT_EQ(host->loadXML(xml.GetBSTR(), &ok), S_OK);
+    IXMLDOMNodeListPtr children = dom::childNodes(dom::documentElement(host));
+    dom::appendChild(dom::listItem(children, 0), dom::createTextNode(host, u"x\x0001y"));
+    dom::appendChild(dom::listItem(children, 1), dom::createTextNode(host, u" \x0001 "));
+    FilterParams params = harness::emptyParams();
+    params.hostDocument = host;
+    QdCssFormatter reader(&params);
+    DWORD count = 0;
+    auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+    EXPECT_EQ(harness::paragraphs(*doc), (std::vector<harness::Para>{{"x\x01y", "p"}, {"", "q"}}));
 }
 
 }  // namespace

@@ -153,6 +153,45 @@ TEST(StyleList, SameStyleAndFindStyle) {
     EXPECT_EQ(CharStyleDef(nullptr, u"x", nullptr, nullptr).styleNumber(), 0u);
 }
 
+TEST(StyleList, LookupsFollowTheListAsItChanges) {
+    FmtObject d(kFmtVersion);
+    EXPECT_EQ(d.findStyleByName(u"p"), nullptr);  // asked before the style exists
+    StyleDefBase* p = addParaStyle(d, u"p");
+    StyleDefBase* q = addParaStyle(d, u"q");
+    EXPECT_EQ(d.findStyleByName(u"p"), p);
+    EXPECT_EQ(d.findStyleByName(u"q"), q);
+    EXPECT_EQ(d.findStyleByName(u"P"), nullptr);
+
+    // A listed style renamed: found under its new name only; the first of two equal names wins.
+    q->setStyleName(u"r");
+    EXPECT_EQ(d.findStyleByName(u"q"), nullptr);
+    EXPECT_EQ(d.findStyleByName(u"r"), q);
+    StyleDefBase* later = addParaStyle(d, u"s");
+    p->setStyleName(u"s");
+    EXPECT_EQ(d.findStyleByName(u"s"), p);
+    EXPECT_EQ(d.findStyle(later), 1);  // the renamed style equals it now and comes first
+
+    // A listed style whose record changes is found by its new content, not its old.
+    p->record().paraDef.leftIndent = 5;
+    CharStyleDef before(&d, u"s", nullptr, nullptr);
+    static_cast<StyleDefBase&>(before).record() = p->record();
+    p->record().paraDef.leftIndent = 99;
+    EXPECT_EQ(d.findStyle(&before), -1);
+    before.record().paraDef.leftIndent = 99;
+    EXPECT_EQ(d.findStyle(&before), 1);
+
+    // The base style renamed after the document element, as the import does.
+    d.baseStyle()->setStyleName(u"doc");
+    EXPECT_EQ(d.findStyleByName(u"doc"), d.baseStyle());
+    EXPECT_EQ(d.baseStyle()->styleNumber(), 1u);
+
+    rebuildStyleDefs(d, d.styles());
+    ASSERT_EQ(d.styles().size(), 4u);
+    EXPECT_EQ(d.findStyleByName(u"r"), d.styles()[2].get());
+    EXPECT_EQ(d.findStyleByName(u"s"), d.styles()[1].get());
+    EXPECT_EQ(d.styles()[3]->styleNumber(), 4u);
+}
+
 TEST(StyleRecord, CopyCssFormat) {
     FmtObject d(kFmtVersion);
     StyleDefBase* base = d.baseStyle();

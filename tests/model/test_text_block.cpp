@@ -187,6 +187,38 @@ TEST_F(TextBlockTest, FontsAndFormatsAreKeptWithoutDuplicates) {
     EXPECT_EQ(block->addParaFormat(a, list)->listType, 3);
 }
 
+TEST_F(TextBlockTest, AlternatingFontsAndFormatsKeepTheirPositions) {
+    const FontDef f = para->recordFont();
+    FontRecord bold = f.fontRecord;
+    bold.lfWeight = 700;
+    ParaDef a = para->record().paraDef;
+    ParaDef b = a;
+    b.leftIndent = 40;
+    for (int round = 0; round < 3; ++round) {
+        const FontDef* plain = block->addFont(f.fontRecord, f.fontRecordExt, f.colour, f.background);
+        const FontDef* heavy = block->addFont(bold, f.fontRecordExt, f.colour, f.background);
+        EXPECT_EQ(block->fontIndex(plain), 0);
+        EXPECT_EQ(block->fontIndex(heavy), 1);
+        EXPECT_EQ(block->fontIndex(plain), 0);
+        const ParaDef* first = block->addParaFormat(a, a);
+        const ParaDef* second = block->addParaFormat(b, b);
+        EXPECT_EQ(block->paraFormatIndex(first), 0);
+        EXPECT_EQ(block->paraFormatIndex(second), 1);
+    }
+    EXPECT_EQ(block->fonts().size(), 2u);
+    EXPECT_EQ(block->paraFormats().size(), 2u);
+
+    // Finishing drops the fonts no run uses; positions are those of the fonts kept.
+    block->addFont(bold, f.fontRecordExt, 0x00FF00, f.background);
+    block->append(u"x", nullptr);
+    block->finish(false);
+    ASSERT_EQ(block->fonts().size(), 1u);
+    const FontDef kept(bold, f.fontRecordExt, 0x00FF00, f.background);
+    EXPECT_EQ(block->fontIndex(&kept), -1);
+    EXPECT_EQ(block->fontIndex(block->fonts()[0].get()), 0);
+    EXPECT_EQ(block->runs()[0].fontNumber, 1u);
+}
+
 TEST_F(TextBlockTest, ManyDistinctFormatsStayDistinct) {
     for (int i = 0; i < 3000; ++i) {
         ParaDef p = para->record().paraDef;
