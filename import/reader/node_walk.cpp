@@ -115,6 +115,8 @@ void QdCssFormatter::processChildren(IXMLDOMNode* node) {
     const LONG count = dom::listLength(children);
     for (LONG i = 0; i < count; ++i) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
+        // A list that has no node where its length promised one ends this node's handling.
+        dom::require(child.GetInterfacePtr());
         processNode(child);
     }
 }

@@ -22,6 +22,8 @@ class FakeNode final : public IXMLDOMElement, public IXMLDOMText {
         children_.push_back(child);
     }
     void failChildren() { failChildren_ = true; }
+    // A place in the child list that answers with no node.
+    void addHole() { children_.push_back(nullptr); }
     void setAttribute(const std::u16string& name, const std::u16string& value) { attributes_[name] = value; }
     const std::u16string& data() const { return data_; }
     void setData(std::u16string data) { data_ = std::move(data); }
@@ -153,6 +155,7 @@ class FakeList final : public IXMLDOMNodeList {
     HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** node) override {
         *node = nullptr;
         if (index < 0 || static_cast<std::size_t>(index) >= owner_.children_.size()) return S_FALSE;
+        if (owner_.children_[index] == nullptr) return S_FALSE;
         *node = static_cast<IXMLDOMElement*>(owner_.children_[index]);
         (*node)->AddRef();
         return S_OK;
@@ -230,6 +233,36 @@ TEST_F(WalkFailures, FailingElementPutsBackStylesSuppressionAndLink) {
         EXPECT_EQ(run.link, 0u) << run;
         EXPECT_EQ(run.style, "p") << run;
     }
+    EXPECT_EQ(after.data(), u"after");
+}
+
+TEST_F(WalkFailures, MissingChildEndsItsParentOnly) {
+    IXMLDOMDocumentPtr host = loadHost(u"<doc><p>x</p><q>y</q></doc>");
+    FakeNode root(NODE_ELEMENT, u"doc");
+    FakeNode p(NODE_ELEMENT, u"p");
+    FakeNode before(NODE_TEXT, u"#text");
+    before.setData(u"before");
+    FakeNode after(NODE_TEXT, u"#text");
+    after.setData(u"after");
+    FakeNode q(NODE_ELEMENT, u"q");
+    FakeNode next(NODE_TEXT, u"#text");
+    next.setData(u"next");
+    p.add(&before);
+    p.addHole();
+    p.add(&after);
+    q.add(&next);
+    root.add(&p);
+    root.add(&q);
+
+    FilterParams params = harness::emptyParams();
+    params.hostDocument = host;
+    params.secondPassNode = static_cast<IXMLDOMElement*>(&root);
+    QdCssFormatter reader(&params);
+    DWORD count = 0;
+    auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+
+    // The list's hole ends the handling of p; its parent goes on with q.
+    EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"before", "p"}, {"next", "q"}}));
     EXPECT_EQ(after.data(), u"after");
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dom/dom_com_object.h"
+#include "com/com_object.h"
 #include "dom/dom_node.h"
 #include "dom/dom_strings.h"
 #include "dom/dom_tree.h"

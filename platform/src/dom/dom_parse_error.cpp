@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "dom/dom_com_object.h"
+#include "com/com_object.h"
 #include "dom/dom_strings.h"
 
 namespace qd::dom {
