@@ -76,7 +76,7 @@ class DetachedParams {
 };
 
 // A new movable, zero-initialised block holding `bytes`; ResultNoMemory when it cannot be made.
-HGLOBAL copyToGlobal(const std::string& bytes) {
+HGLOBAL copyToGlobal(std::string_view bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
     if (!block) throwCode(ResultNoMemory);
     void* data = GlobalLock(block);

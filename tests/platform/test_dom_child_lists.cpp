@@ -60,4 +60,17 @@ TEST(DomChildLists, ManyRemovalsFromALargeParentKeepEveryListTrue) {
     EXPECT_EQ(itemName(small, 2), "z");
 }
 
+// The document's list, read before and after the document loads something else, shows the
+// children of what it holds at the time.
+TEST(DomChildLists, DocumentListFollowsANewLoad) {
+    IXMLDOMDocumentPtr doc = parsed("<?p?><first/>");
+    IXMLDOMNodeListPtr list;
+    ASSERT_EQ(doc->get_childNodes(&list), S_OK);
+    ASSERT_EQ(lengthOf(list), 2);
+    EXPECT_EQ(itemName(list, 1), "first");
+    ASSERT_EQ(loadBytes(doc, "<!--c--><?q?><second/>").errorCode, 0);
+    EXPECT_EQ(lengthOf(list), 3);
+    EXPECT_EQ(itemName(list, 2), "second");
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "dom/dom_child_index.h"
 
+#include <atomic>
+
 namespace qd::dom {
 
 namespace {
@@ -14,6 +16,11 @@ std::size_t bytesOf(const ChildIndex::List& list) {
 }
 
 }  // namespace
+
+std::uint64_t ChildIndex::newStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 ChildIndex::List* ChildIndex::find(xmlNodePtr parent) {
     auto found = lists_->find(parent);
@@ -39,6 +46,7 @@ void ChildIndex::forget(xmlNodePtr parent) {
     if (found == lists_->end()) return;
     droppedBytes_ += bytesOf(found->second);
     lists_->erase(found);
+    stamp_ = newStamp();
     if (droppedBytes_ > kDroppedSlack && droppedBytes_ > madeBytes_ / 2) dropAll();
 }
 
@@ -48,6 +56,7 @@ void ChildIndex::dropAll() {
     lists_.emplace(&arena_);
     madeBytes_ = 0;
     droppedBytes_ = 0;
+    stamp_ = newStamp();
 }
 
 }  // namespace qd::dom

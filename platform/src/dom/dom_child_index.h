@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
 #include <optional>
 #include <unordered_map>
@@ -18,7 +19,11 @@ class ChildIndex {
   public:
     using List = std::pmr::vector<xmlNodePtr>;
 
-    ChildIndex() { lists_.emplace(&arena_); }
+    ChildIndex() : stamp_(newStamp()) { lists_.emplace(&arena_); }
+
+    // Changes whenever a list is dropped, and differs between indexes: a list found while the
+    // stamp was the same is still the one kept.
+    std::uint64_t stamp() const { return stamp_; }
 
     // The parent's list, or null when none is kept.
     List* find(xmlNodePtr parent);
@@ -28,12 +33,14 @@ class ChildIndex {
     void forget(xmlNodePtr parent);
 
   private:
+    static std::uint64_t newStamp();
     void dropAll();
 
     std::pmr::monotonic_buffer_resource arena_;
     std::optional<std::pmr::unordered_map<xmlNodePtr, List>> lists_;
     std::size_t madeBytes_ = 0;
     std::size_t droppedBytes_ = 0;
+    std::uint64_t stamp_;
 };
 
 }  // namespace qd::dom

@@ -49,6 +49,8 @@ class Tree {
     // The children of a node as the DOM sees them, built on first use and kept until they change.
     const ChildIndex::List& children(xmlNodePtr parent);
     void childrenChanged(xmlNodePtr parent) { childIndex_.forget(parent); }
+    // A list from children() stays valid while this is unchanged (it differs between trees).
+    std::uint64_t childListsStamp() const { return childIndex_.stamp(); }
     // An append to a list that is cached keeps the cache.
     void childAppended(xmlNodePtr parent, xmlNodePtr child);
 
