@@ -60,6 +60,9 @@ TEST_F(LoadDocument, ByteLoadRetries) {
          static_cast<DWORD>(kDoc16.size())},
         {"UTF-16 with forty bytes of padding still loads", kDoc16 + std::string(40, '\0'), 0,
          static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 shortened in the last of 64 attempts loads", kDoc16 + std::string(64, '\0'), 0,
+         static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 that would need a 65th attempt fails", kDoc16 + std::string(65, '\0'), ResultParseError, 0},
         {"UTF-16 shortening stops after 64 attempts and the full size decides",
          kDoc16 + std::string(200, '\0'), ResultParseError, 0},
     };
