@@ -20,6 +20,8 @@
 namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
+// The options the DOM parses a byte load with, external resources resolved as the import asks.
+constexpr int kDomParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
 
 // Sections of headings and paragraphs with inline elements, character references, built-in and
 // declared entities, until the document has the given size.
@@ -102,7 +104,8 @@ void BM_ImportAgainstParser(benchmark::State& state) {
             }
             GlobalFree(result);
             const auto parseStart = std::chrono::steady_clock::now();
-            xmlDocPtr tree = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, 0);
+            xmlDocPtr tree =
+                xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, kDomParseOptions);
             xmlFreeDoc(tree);
             const auto parsed = std::chrono::steady_clock::now();
             const double importSeconds = seconds(imported - start);

@@ -1,10 +1,11 @@
 #include "frame/xml_filter.h"
 
 #include <cstring>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "frame/chunked_output.h"
 #include "frame/code_page.h"
 #include "frame/exception_boundary.h"
 #include "frame/throw_code.h"
@@ -75,8 +76,8 @@ class DetachedParams {
     FilterParams params_{};
 };
 
-// A new movable, zero-initialised block holding `bytes`; ResultNoMemory when it cannot be made.
-HGLOBAL copyToGlobal(const std::string& bytes) {
+// A new movable, zero-initialised block holding the stream's bytes; ResultNoMemory when it cannot be made.
+HGLOBAL copyToGlobal(const ChunkedOutput& bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
     if (!block) throwCode(ResultNoMemory);
     void* data = GlobalLock(block);
@@ -84,7 +85,7 @@ HGLOBAL copyToGlobal(const std::string& bytes) {
         GlobalFree(block);
         throwCode(ResultNoMemory);
     }
-    std::memcpy(data, bytes.data(), bytes.size());
+    bytes.copyTo(data);
     GlobalUnlock(block);
     return block;
 }
@@ -144,7 +145,8 @@ FilterResult XMLFilter::importSource(HGLOBAL xml, HANDLE file, const BYTE* bytes
 FilterResult XMLFilter::importBuffer(const BYTE* bytes, HGLOBAL* result, FilterParams* params, DWORD* count,
                                      bool fromBuffer) {
     DetachedParams detached;
-    std::ostringstream stream(std::ios::out | std::ios::binary);
+    ChunkedOutput output;
+    std::ostream stream(&output);
     FilterResult code;
     {
         std::unique_ptr<QdReader> reader = factory->createReader(params ? params : detached.get());
@@ -155,7 +157,7 @@ FilterResult XMLFilter::importBuffer(const BYTE* bytes, HGLOBAL* result, FilterP
     // so it only fails when memory runs out, and what it holds then is cut short.
     if (code != ResultOk) return code;
     if (!stream) throwCode(ResultNoMemory);
-    *result = copyToGlobal(stream.str());
+    *result = copyToGlobal(output);
     return code;
 }
 

@@ -9,5 +9,6 @@
 // no piece; a trailing delimiter gives no empty last piece.
 std::vector<std::u16string> splitString(const std::u16string& text, const std::u16string& delimiter);
 
-// Removes white space at both ends and turns every inner run of white space into one U+0020.
-void collapseWhitespace(std::u16string& text);
+// Removes white space at both ends and turns every inner run of white space into one U+0020; true
+// when that changed the text.
+bool collapseWhitespace(std::u16string& text);

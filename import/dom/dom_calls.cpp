@@ -158,7 +158,9 @@ void putText(IXMLDOMNode* node, const std::u16string& text) {
 }
 
 std::u16string characterData(IXMLDOMNode* node) {
-    IXMLDOMCharacterDataPtr data = queryInterface<IXMLDOMCharacterData>(node);
+    // Text nodes are reached through their text interface; a host's DOM need not answer for the
+    // character-data interface it derives from.
+    IXMLDOMTextPtr data = queryInterface<IXMLDOMText>(node);
     require(data.GetInterfacePtr());
     OwnedBstr text;
     check(data->get_data(text.out()));

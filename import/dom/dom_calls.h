@@ -39,7 +39,7 @@ IXMLDOMNodePtr listItem(IXMLDOMNodeList* list, LONG index);
 void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child);
 // Replaces the node's content by the text.
 void putText(IXMLDOMNode* node, const std::u16string& text);
-// The data of a text node (or any character data).
+// The data of a text node (CDATA sections included).
 std::u16string characterData(IXMLDOMNode* node);
 // The value of the element's attribute when it exists.
 std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u16string& name);

@@ -33,13 +33,16 @@ std::size_t pieceLength(const std::u16string& text, std::size_t offset, std::siz
 
 void QdCssFormatter::processText(IXMLDOMNode* node) {
     if (skipText) return;
-    const std::u16string data = dom::characterData(node);
-    std::u16string text = data;
+    std::u16string text = dom::characterData(node);
     IXMLDOMNodePtr parent = dom::requiredParentNode(node);
     const CCSSStyleDef* rule = ruleForTextIn(parent);
-    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) collapseWhitespace(text);
+    bool normalised = false;
+    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) normalised = collapseWhitespace(text);
     if (text.empty()) return;
-    if (text == u"\x0001") text.clear();
+    if (text == u"\x0001") {
+        text.clear();
+        normalised = true;
+    }
 
     if (currentParaStyle == nullptr) currentParaStyle = paraStyleForText(parent);
 
@@ -63,7 +66,7 @@ void QdCssFormatter::processText(IXMLDOMNode* node) {
     appendText(text);
     if (tableContext) tableContext->addParagraph(currentParagraph);
     // Text that normalising left as it was is in the DOM already.
-    if (text != data) dom::putText(node, text);
+    if (normalised) dom::putText(node, text);
 }
 
 void QdCssFormatter::appendText(const std::u16string& text) {

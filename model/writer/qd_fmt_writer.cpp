@@ -31,6 +31,8 @@ constexpr std::size_t kCellBytes = 18;
 constexpr std::size_t kLinkBytes = 14;
 constexpr std::uint64_t kMax16 = std::numeric_limits<std::uint16_t>::max();
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+// Records are collected up to this many bytes before they go to the stream.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
 // The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent.
 void require16(std::uint64_t value, const char* what) {
@@ -98,11 +100,47 @@ std::uint64_t documentSize(const FmtObject& document) {
 
 }  // namespace
 
+// Marks the records that a visit writes for its parts, which reach the stream when the visit ends.
+class QDFmtWriter::Nested {
+  public:
+    explicit Nested(QDFmtWriter& writer) : writer_(writer) { ++writer_.nesting_; }
+    ~Nested() { --writer_.nesting_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+  private:
+    QDFmtWriter& writer_;
+};
+
+QDFmtWriter::~QDFmtWriter() {
+    try {
+        flush();
+    } catch (...) {
+        // A stream that raises keeps what it had; a destructor must not throw.
+    }
+}
+
 void QDFmtWriter::writeBytes(const void* bytes, std::size_t count) {
-    stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    const char* data = static_cast<const char*>(bytes);
+    if (count >= kPieceBytes) {
+        flush();
+        stream_.write(data, static_cast<std::streamsize>(count));
+        return;
+    }
+    if (pendingBytes_ + count > kPieceBytes) flush();
+    if (!pending_) pending_ = std::make_unique<char[]>(kPieceBytes);
+    std::memcpy(pending_.get() + pendingBytes_, data, count);
+    pendingBytes_ += count;
+}
+
+void QDFmtWriter::flush() {
+    if (pendingBytes_ == 0) return;
+    stream_.write(pending_.get(), static_cast<std::streamsize>(pendingBytes_));
+    pendingBytes_ = 0;
 }
 
 bool QDFmtWriter::settle() {
+    if (nesting_ == 0) flush();
     ok_ = stream_.good();
     return ok_;
 }
@@ -113,6 +151,7 @@ void QDFmtWriter::writeString(const std::u16string& text) {
     writeBytes(text.data(), text.size() * sizeof(char16_t));
     const char nul[2] = {0, 0};
     writeBytes(nul, sizeof nul);
+    if (nesting_ == 0) flush();
 }
 
 // The model makes none of these records, so there is nothing to write for them.
@@ -162,9 +201,12 @@ bool QDFmtWriter::visitRow(const TableRow& row) {
         .u16(static_cast<std::uint16_t>(row.cells.size()))
         .u16(row.reserved4)
         .bytes(row.reserved6, 6);
-    writeBytes(r.data(), r.size());
-    settle();
-    for (const auto& cell : row.cells) visitCell(*cell);
+    {
+        Nested nested(*this);
+        writeBytes(r.data(), r.size());
+        settle();
+        for (const auto& cell : row.cells) visitCell(*cell);
+    }
     return settle();
 }
 
@@ -204,43 +246,46 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
     const std::uint64_t size = blockSize(block);
     const bool styleParts = hasStyleParts(block);
 
-    RecordBuffer<4> head;
-    head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
-    writeBytes(head.data(), head.size());
-    writeBytes(block.blockText().data(), block.blockText().size() * sizeof(char16_t));
+    {
+        Nested nested(*this);
+        RecordBuffer<4> head;
+        head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
+        writeBytes(head.data(), head.size());
+        writeBytes(block.blockText().data(), block.blockText().size() * sizeof(char16_t));
 
-    RecordBuffer<22> counts;
-    counts.u32(static_cast<std::uint32_t>(size));
-    counts.u16(static_cast<std::uint16_t>(block.runs().size()));
-    counts.u16(static_cast<std::uint16_t>(block.fonts().size()));
-    counts.u16(static_cast<std::uint16_t>(block.paragraphs().size()));
-    counts.u16(static_cast<std::uint16_t>(block.paraFormats().size()));
-    counts.u16(0);  // embedded objects: the model makes none
-    counts.u16(static_cast<std::uint16_t>(block.rows().size()));
-    counts.u16(static_cast<std::uint16_t>(block.cellFormats().size()));
-    counts.u16(static_cast<std::uint16_t>(block.links().size()));
-    counts.u16(static_cast<std::uint16_t>(kBlockFlags | (styleParts ? kStyleFlags : 0)));
-    writeBytes(counts.data(), counts.size());
-    settle();
+        RecordBuffer<22> counts;
+        counts.u32(static_cast<std::uint32_t>(size));
+        counts.u16(static_cast<std::uint16_t>(block.runs().size()));
+        counts.u16(static_cast<std::uint16_t>(block.fonts().size()));
+        counts.u16(static_cast<std::uint16_t>(block.paragraphs().size()));
+        counts.u16(static_cast<std::uint16_t>(block.paraFormats().size()));
+        counts.u16(0);  // embedded objects: the model makes none
+        counts.u16(static_cast<std::uint16_t>(block.rows().size()));
+        counts.u16(static_cast<std::uint16_t>(block.cellFormats().size()));
+        counts.u16(static_cast<std::uint16_t>(block.links().size()));
+        counts.u16(static_cast<std::uint16_t>(kBlockFlags | (styleParts ? kStyleFlags : 0)));
+        writeBytes(counts.data(), counts.size());
+        settle();
 
-    for (const CharRun& run : block.runs()) visitCharRun(run);
-    for (const auto& font : block.fonts()) visitFontDef(*font);
-    for (const auto& paragraph : block.paragraphs()) paragraph->accept(*this);
-    for (const auto& format : block.paraFormats()) visitParaDef(*format);
-    for (const auto& row : block.rows()) visitRow(*row);
-    for (const auto& format : block.cellFormats()) visitCellFormat(*format);
-    for (const auto& link : block.links()) visitLink(*link);
-    for (const auto& font : block.fonts()) visitFontDefExt(*font);
-    writeBytes(&block.blockRecord(), sizeof(BlockRecord));
-    for (const auto& format : block.paraFormats()) visitParaDefExt(*format);
-    if (styleParts) {
-        for (const CharRun& run : block.runs()) visitCharRunStyle(run);
-        for (const auto& paragraph : block.paragraphs()) paragraph->acceptStyle(*this);
+        for (const CharRun& run : block.runs()) visitCharRun(run);
+        for (const auto& font : block.fonts()) visitFontDef(*font);
+        for (const auto& paragraph : block.paragraphs()) paragraph->accept(*this);
+        for (const auto& format : block.paraFormats()) visitParaDef(*format);
+        for (const auto& row : block.rows()) visitRow(*row);
+        for (const auto& format : block.cellFormats()) visitCellFormat(*format);
+        for (const auto& link : block.links()) visitLink(*link);
+        for (const auto& font : block.fonts()) visitFontDefExt(*font);
+        writeBytes(&block.blockRecord(), sizeof(BlockRecord));
+        for (const auto& format : block.paraFormats()) visitParaDefExt(*format);
+        if (styleParts) {
+            for (const CharRun& run : block.runs()) visitCharRunStyle(run);
+            for (const auto& paragraph : block.paragraphs()) paragraph->acceptStyle(*this);
+        }
+        RecordBuffer<2> names;
+        names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
+        writeBytes(names.data(), names.size());
+        for (const std::u16string& name : block.fontNames()) writeString(name);
     }
-    RecordBuffer<2> names;
-    names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
-    writeBytes(names.data(), names.size());
-    for (const std::u16string& name : block.fontNames()) writeString(name);
     return settle();
 }
 
@@ -257,24 +302,27 @@ bool QDFmtWriter::visitFmtObject(FmtObject& document) {
     for (const StyleDefPtr& style : document.styles()) style->recomputeSize();
     const std::uint64_t size = documentSize(document);
 
-    RecordBuffer<14> header;
-    header.u16(document.version()).u16(static_cast<std::uint16_t>(document.textBlocks().size()));
-    header.u32(kHeaderWord).u16(0).u32(0);
-    writeBytes(header.data(), header.size());
-    settle();
-    for (const auto& block : document.textBlocks()) visitTextBlock(*block);
+    {
+        Nested nested(*this);
+        RecordBuffer<14> header;
+        header.u16(document.version()).u16(static_cast<std::uint16_t>(document.textBlocks().size()));
+        header.u32(kHeaderWord).u16(0).u32(0);
+        writeBytes(header.data(), header.size());
+        settle();
+        for (const auto& block : document.textBlocks()) visitTextBlock(*block);
 
-    RecordBuffer<8> part;
-    part.u32(0).u32(static_cast<std::uint32_t>(size));
-    writeBytes(part.data(), part.size());
-    writeBytes(&document.docInfo().record, sizeof(DocInfoRecord));
-    writeString(document.title());
-    writeString(document.path());
-    settle();
-    for (const StyleDefPtr& style : document.styles()) visitStyle(*style);
-    RecordBuffer<2> marker;
-    marker.u16(0);
-    writeBytes(marker.data(), marker.size());
+        RecordBuffer<8> part;
+        part.u32(0).u32(static_cast<std::uint32_t>(size));
+        writeBytes(part.data(), part.size());
+        writeBytes(&document.docInfo().record, sizeof(DocInfoRecord));
+        writeString(document.title());
+        writeString(document.path());
+        settle();
+        for (const StyleDefPtr& style : document.styles()) visitStyle(*style);
+        RecordBuffer<2> marker;
+        marker.u16(0);
+        writeBytes(marker.data(), marker.size());
+    }
     return settle();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -14,7 +15,8 @@
 class QDFmtWriter : public FmtVisitor {
   public:
     explicit QDFmtWriter(std::ostream& stream) : stream_(stream) {}
-    ~QDFmtWriter() override = default;
+    // Hands the stream what a visit that failed half-way left unwritten.
+    ~QDFmtWriter() override;
 
     bool good() const override { return ok_; }
     bool visitSection(const Section& section) override;
@@ -42,9 +44,18 @@ class QDFmtWriter : public FmtVisitor {
     void writeString(const std::u16string& text);
 
   private:
+    class Nested;
+
     void writeBytes(const void* bytes, std::size_t count);
+    // Passes the collected records on, unless a visit that writes nested records is still at work.
     bool settle();
+    void flush();
 
     std::ostream& stream_;
     bool ok_ = true;
+    // Most records are a few bytes long and a stream write costs the same for few or many: the records
+    // of a visit and its nested visits reach the stream together.
+    std::unique_ptr<char[]> pending_;
+    std::size_t pendingBytes_ = 0;
+    int nesting_ = 0;
 };

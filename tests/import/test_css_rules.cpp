@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "frame/filter_params.h"
 #include "import/css/css_rule_map.h"
+#include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
 
 namespace {
@@ -76,6 +78,25 @@ TEST(CssRuleMap, FirstRuleOfASelectorWinsAndCaseCounts) {
     EXPECT_EQ(rules.find(u"P"), nullptr);
     EXPECT_EQ(rules.find(u"p "), nullptr);
     EXPECT_EQ(rules.find(u""), nullptr);
+}
+
+TEST(CssRuleMap, ReaderStartsWithTheDefaultRuleThatAStylesheetCannotReplace) {
+    FilterParams params;
+    std::memset(&params, 0, sizeof params);
+    QdCssFormatter reader(&params);
+    ASSERT_EQ(reader.cssRules.size(), 1u);
+    const CCSSStyleDef* rule = reader.cssRules.find(u"*");
+    ASSERT_NE(rule, nullptr);
+    const StyleRecord& r = rule->record();
+    EXPECT_STREQ(r.fontRecord.lfFaceName, "Arial");
+    EXPECT_EQ(r.fontRecord.lfHeight, 11);
+    EXPECT_TRUE(r.charPresence & CharPresence::kHeight);
+    EXPECT_EQ(r.paraDef.alignFlags, 64);
+    EXPECT_EQ(r.paraDef.lineSpacing, 100);
+    EXPECT_TRUE(r.paraPresence & ParaPresence::kLineSpacing);
+    EXPECT_EQ(rule->display, 7);
+    EXPECT_FALSE(reader.cssRules.insert(u"*", std::make_unique<CCSSStyleDef>(reader.fmtObject.get(), u"*")));
+    EXPECT_EQ(reader.cssRules.find(u"*"), rule);
 }
 
 }  // namespace

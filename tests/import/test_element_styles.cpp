@@ -230,6 +230,23 @@ TEST_F(ElementStyles, ParagraphFormatsFromTheRule) {
     }
 }
 
+TEST_F(ElementStyles, WithoutARuleOnlyAlignmentAndLineSpacingChange) {
+    load("<doc><e>t</e></doc>");
+    StyleDefPtr style = reader.fmtObject->baseStyle()->deriveParaStyle(u"e");
+    StyleRecord& s = style->record();
+    s.paraDef.alignFlags = 0x40C3;
+    s.paraDef.lineSpacing = 150;
+    s.paraPresence &= ~ParaPresence::kLineSpacing;
+    StyleRecord expected = s;
+    expected.paraDef.alignFlags = 0x00C3;
+    expected.paraDef.lineSpacing = 100;
+    expected.paraPresence |= ParaPresence::kLineSpacing;
+    reader.applyCssParaFormat(style.get(), element({0}));
+    EXPECT_EQ(s.paraDef.alignFlags, 0x00C3);
+    EXPECT_EQ(s.paraPresence, expected.paraPresence);
+    EXPECT_EQ(std::memcmp(&s, &expected, sizeof s), 0);
+}
+
 TEST_F(ElementStyles, RuleFlagGroupReplacesTheParentsBits) {
     load("<doc><e>t</e></doc>");
     CCSSStyleDef& e = rule(u"e");
@@ -239,6 +256,67 @@ TEST_F(ElementStyles, RuleFlagGroupReplacesTheParentsBits) {
     reader.applyCssParaFormat(style.get(), element({0}));
     // Alignment from the rule; flag bits the union, with 0x00E0 taken from the rule.
     EXPECT_EQ(style->record().paraDef.alignFlags, 0x8023);
+}
+
+}  // namespace
+
+namespace {
+
+// The fields of the companion module's boxes and the spacing: copied by their presence bits, the
+// field at 14 only along with one of the box fields.
+struct BoxCase {
+    const char* what;
+    std::uint32_t ruleBits;
+    std::uint16_t eField14;
+    std::uint16_t eField16;
+    std::uint32_t eField86;
+    std::uint32_t eBackground;
+    std::int16_t eSpaceBefore;
+    std::int16_t eSpaceAfter;
+    std::uint32_t eAddedBits;
+};
+
+TEST_F(ElementStyles, BoxFieldsAndSpacingFromTheRule) {
+    // Always marked with a rule: line spacing, right indent, spacing and first-line indent.
+    constexpr std::uint32_t kAlways = 0x40 | 0x4 | 0x10 | 0x20 | 0x8;
+    const BoxCase cases[] = {
+        {"nothing given: spacing 0 and marked, box fields kept", 0, 1, 0, 0, 0, 0, 0, kAlways},
+        {"spacing from the rule", 0x10 | 0x20, 1, 0, 0, 0, 120, 240, kAlways},
+        {"field 16 brings field 14 along", 0x100 | 0x80, 0x200, 7, 0, 0, 0, 0, kAlways | 0x100 | 0x80},
+        {"field 14 alone is not taken", 0x80, 1, 0, 0, 0, 0, 0, kAlways},
+        {"a background brings field 14 along", 0x400000 | 0x80, 0x200, 0, 0, 0x00FF00, 0, 0,
+         kAlways | 0x400000 | 0x80},
+        {"field 86 without field 14", 0x200000, 1, 0, 0x12345678, 0, 0, 0, kAlways | 0x200000},
+    };
+    load("<doc><e>t</e></doc>");
+    CCSSStyleDef& e = rule(u"e");
+    ParaDef& rp = e.record().paraDef;
+    rp.field14 = 0x200;
+    rp.field16 = 7;
+    rp.field86 = 0x12345678;
+    rp.paraBackground = 0x00FF00;
+    rp.spaceBefore = 120;
+    rp.spaceAfter = 240;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.record().paraPresence = c.ruleBits;
+        StyleDefPtr style = reader.fmtObject->baseStyle()->deriveParaStyle(u"e");
+        ParaDef& sp = style->record().paraDef;
+        sp.field14 = 1;
+        sp.field16 = 0;
+        sp.field86 = 0;
+        sp.paraBackground = 0;
+        const std::uint32_t before = style->record().paraPresence;
+        reader.applyCssParaFormat(style.get(), element({0}));
+        EXPECT_EQ(sp.field14, c.eField14);
+        EXPECT_EQ(sp.field16, c.eField16);
+        EXPECT_EQ(sp.field86, c.eField86);
+        EXPECT_EQ(sp.paraBackground, c.eBackground);
+        EXPECT_EQ(sp.spaceBefore, c.eSpaceBefore);
+        EXPECT_EQ(sp.spaceAfter, c.eSpaceAfter);
+        EXPECT_EQ(style->record().paraPresence & ~before, c.eAddedBits & ~before);
+        EXPECT_EQ(style->record().paraPresence & c.eAddedBits, c.eAddedBits);
+    }
 }
 
 }  // namespace

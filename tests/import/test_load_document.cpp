@@ -31,6 +31,12 @@ std::string utf16(const std::string& ascii) {
 }
 const std::string kDoc16 = utf16(kDoc);
 
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 TEST_F(LoadDocument, ByteLoadRetries) {
     const ByteLoadCase cases[] = {
         {"a clean document loads whole", kDoc, 0, static_cast<DWORD>(kDoc.size())},
@@ -44,10 +50,19 @@ TEST_F(LoadDocument, ByteLoadRetries) {
         {"a bad byte inside the content fails after the full-size retry", "<doc>a\x01b</doc>",
          ResultParseError, 0},
         {"a bad first byte fails after the full-size retry", "\x01" + kDoc, ResultParseError, 0},
+        {"a disallowed character of three bytes after the document is shortened byte by byte",
+         kDoc + "\xEF\xBF\xBE", 0, static_cast<DWORD>(kDoc.size())},
+        {"a disallowed byte after a multi-byte one is reached by shortening", kDoc + "\xEF\xBF\xBEx\x01", 0,
+         static_cast<DWORD>(kDoc.size())},
+        {"thirty disallowed three-byte characters pass the attempt limit", kDoc + repeat("\xEF\xBF\xBE", 30),
+         ResultParseError, 0},
         {"UTF-16 with a NUL unit of padding is shortened byte by byte", kDoc16 + std::string(2, '\0'), 0,
          static_cast<DWORD>(kDoc16.size())},
         {"UTF-16 with forty bytes of padding still loads", kDoc16 + std::string(40, '\0'), 0,
          static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 shortened in the last of 64 attempts loads", kDoc16 + std::string(64, '\0'), 0,
+         static_cast<DWORD>(kDoc16.size())},
+        {"UTF-16 that would need a 65th attempt fails", kDoc16 + std::string(65, '\0'), ResultParseError, 0},
         {"UTF-16 shortening stops after 64 attempts and the full size decides",
          kDoc16 + std::string(200, '\0'), ResultParseError, 0},
     };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "import/string_utils.h"
+#include "qdplatform/windows.h"
 
 namespace {
 
@@ -30,25 +33,71 @@ TEST(SplitString, LongerDelimiterMatchesAllUnits) {
 struct CollapseCase {
     std::u16string text;
     std::u16string collapsed;
+    bool changed;
 };
 
 TEST(CollapseWhitespace, TrimsAndJoinsRuns) {
     const CollapseCase cases[] = {
-        {u"", u""},
-        {u"\tone  two\n", u"one two"},
-        {u" \t\r\n ", u""},
-        {u"word", u"word"},
-        {u"  a b  c ", u"a b c"},
+        {u"", u"", false},
+        {u"\tone  two\n", u"one two", true},
+        {u" \t\r\n ", u"", true},
+        {u"word", u"word", false},
+        {u"  a b  c ", u"a b c", true},
+        // Words move forward over removed runs; single spaces in place stay.
+        {u"a  bb\t\tccc d", u"a bb ccc d", true},
+        {u"ab cd ef", u"ab cd ef", false},
+        {u"ab cd  ef", u"ab cd ef", true},
+        // One other white-space unit between words keeps the length but is changed.
+        {u"ab\ncd", u"ab cd", true},
+        {u"caf\x00E9 \x00FC", u"caf\x00E9 \x00FC", false},
         // The placeholder and the no-break space are not white space.
-        {u"\x0001", u"\x0001"},
-        {u" \x00A0 x", u"\x00A0 x"},
+        {u"\x0001", u"\x0001", false},
+        {u" \x00A0 x", u"\x00A0 x", true},
         // Unicode white space beyond ASCII collapses too.
-        {u"a\x2028\x3000 b", u"a b"},
+        {u"a\x2028\x3000 b", u"a b", true},
+        {u"a\u3000b", u"a b", true},
     };
     for (const auto& c : cases) {
         std::u16string text = c.text;
-        collapseWhitespace(text);
+        EXPECT_EQ(collapseWhitespace(text), c.changed) << testing::PrintToString(c.text);
         EXPECT_EQ(text, c.collapsed);
+    }
+}
+
+// The collapse as a single scan into a new string, for texts of any length and mix.
+std::u16string collapsedByScan(const std::u16string& text) {
+    std::u16string out;
+    bool afterRun = false;
+    for (const char16_t c : text) {
+        if (iswspace(c)) {
+            if (afterRun) out += u' ';
+            afterRun = false;
+            continue;
+        }
+        out += c;
+        afterRun = true;
+    }
+    if (!out.empty() && out.back() == u' ') out.pop_back();
+    return out;
+}
+
+TEST(CollapseWhitespace, AgreesWithASingleScanOnMixedTexts) {
+    // Long texts cross the blocks the collapse looks at together, with runs at every offset.
+    const char16_t alphabet[] = {u'a', u'Z', u'~', u' ', u' ', u'\t', u'\n', u'\x00E9', u'\x3000', u'\x00A0'};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const int length = round % 40;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            // Mostly letters and single spaces, as real text is.
+            const std::uint32_t pick = (seed >> 16) % 40;
+            text += pick < 30 ? (pick % 7 == 0 ? u' ' : u'a') : alphabet[pick - 30];
+        }
+        std::u16string collapsed = text;
+        const bool changed = collapseWhitespace(collapsed);
+        EXPECT_EQ(collapsed, collapsedByScan(text)) << testing::PrintToString(text);
+        EXPECT_EQ(changed, collapsed != text) << testing::PrintToString(text);
     }
 }
 

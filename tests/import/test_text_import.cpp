@@ -1,4 +1,5 @@
 // Text blocks and their limits: long texts spread over blocks, paragraphs due in a full block.
+#include "import/dom/dom_calls.h"
 #include "tests/import/reader_harness.h"
 
 namespace {
@@ -50,6 +51,18 @@ TEST_F(TextImport, OverflowingContinuationOpensABlockAfterTheSeparator) {
     EXPECT_TRUE(doc->textBlocks()[1]->limitOn);
 }
 
+TEST_F(TextImport, OverflowingNewParagraphMovesWholeToAFreshBlock) {
+    const std::string xml =
+        "<doc><p>" + std::string(14000, 'a') + "</p><q>" + std::string(20000, 'b') + "</q><p>c</p></doc>";
+    auto doc = harness::importBytes(xml);
+    ASSERT_EQ(doc->textBlocks().size(), 3u);
+    // The paragraph opened for the text in the first block is taken out again, not left empty.
+    EXPECT_EQ(harness::paragraphs(*doc),
+              (std::vector<harness::Para>{
+                  {std::string(14000, 'a'), "p"}, {std::string(20000, 'b'), "q"}, {"c", "p"}}));
+    EXPECT_TRUE(doc->textBlocks()[1]->limitOn);
+}
+
 TEST_F(TextImport, ParagraphDueInAFullBlockStartsANewBlock) {
     auto doc = harness::importBytes("<doc><p>" + std::string(20000, 'a') + "</p><p>b</p></doc>");
     ASSERT_EQ(doc->textBlocks().size(), 2u);
@@ -73,6 +86,22 @@ TEST_F(TextImport, ParagraphDueInAFullTableBlockStaysInTheBlock) {
     EXPECT_EQ(doc->textBlocks()[0]->blockText().substr(20000, 3), u"\nb\n");
 }
 
+TEST_F(TextImport, OverflowInATableBlockLosesOnlyThatText) {
+    FilterParams params = harness::emptyParams();
+    QdCssFormatter reader(&params);
+    reader.tableContext = std::make_shared<TableContext>();
+    reader.tableContext->tableState = TableStateRowOpen;
+    reader.textBlock->inTable = true;
+    const std::string xml = "<doc><p>a</p><p>" + std::string(70000, 'x') + "</p><p>b</p></doc>";
+    DWORD count = static_cast<DWORD>(xml.size());
+    std::shared_ptr<FmtObject> doc = reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
+    ASSERT_EQ(doc->textBlocks().size(), 1u);
+    const std::u16string& text = doc->textBlocks()[0]->blockText();
+    EXPECT_EQ(text.find(u'x'), std::u16string::npos);
+    EXPECT_EQ(text.substr(0, 2), u"a\n");
+    EXPECT_NE(text.find(u'b'), std::u16string::npos);
+}
+
 TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
     FilterParams params = harness::emptyParams();
     QdCssFormatter reader(&params);
@@ -85,6 +114,22 @@ TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
     ASSERT_EQ(root->get_text(&text), S_OK);
     EXPECT_EQ(std::u16string(text), u"two words");
     SysFreeString(text);
+}
+
+TEST_F(TextImport, OnlyALoneU0001IsTakenForTheEmptyText) {
+    IXMLDOMDocumentPtr host = dom::createDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    _bstr_t xml(u"<doc><p/><q/></doc>");
+    ASSERT_EQ(host->loadXML(xml.GetBSTR(), &ok), S_OK);
+    IXMLDOMNodeListPtr children = dom::childNodes(dom::documentElement(host));
+    dom::appendChild(dom::listItem(children, 0), dom::createTextNode(host, u"x\x0001y"));
+    dom::appendChild(dom::listItem(children, 1), dom::createTextNode(host, u" \x0001 "));
+    FilterParams params = harness::emptyParams();
+    params.hostDocument = host;
+    QdCssFormatter reader(&params);
+    DWORD count = 0;
+    auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+    EXPECT_EQ(harness::paragraphs(*doc), (std::vector<harness::Para>{{"x\x01y", "p"}, {"", "q"}}));
 }
 
 }  // namespace

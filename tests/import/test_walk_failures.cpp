@@ -22,6 +22,8 @@ class FakeNode final : public IXMLDOMElement, public IXMLDOMText {
         children_.push_back(child);
     }
     void failChildren() { failChildren_ = true; }
+    // A text node that answers for its text interface but not for the character-data one.
+    void answerTextInterfaceOnly() { textInterfaceOnly_ = true; }
     // A place in the child list that answers with no node.
     void addHole() { children_.push_back(nullptr); }
     void setAttribute(const std::u16string& name, const std::u16string& value) { attributes_[name] = value; }
@@ -33,7 +35,8 @@ class FakeNode final : public IXMLDOMElement, public IXMLDOMText {
         if (riid == IID_IUnknown || riid == IID_IXMLDOMNode || riid == IID_IDispatch ||
             (riid == IID_IXMLDOMElement && type_ == NODE_ELEMENT)) {
             *ppv = static_cast<IXMLDOMElement*>(this);
-        } else if ((riid == IID_IXMLDOMText || riid == IID_IXMLDOMCharacterData) && type_ == NODE_TEXT) {
+        } else if ((riid == IID_IXMLDOMText || (riid == IID_IXMLDOMCharacterData && !textInterfaceOnly_)) &&
+                   type_ == NODE_TEXT) {
             *ppv = static_cast<IXMLDOMText*>(this);
         } else {
             return E_NOINTERFACE;
@@ -133,6 +136,7 @@ class FakeNode final : public IXMLDOMElement, public IXMLDOMText {
     std::vector<FakeNode*> children_;
     std::map<std::u16string, std::u16string> attributes_;
     bool failChildren_ = false;
+    bool textInterfaceOnly_ = false;
     ULONG refs_ = 1;
 };
 
@@ -264,6 +268,23 @@ TEST_F(WalkFailures, MissingChildEndsItsParentOnly) {
     // The list's hole ends the handling of p; its parent goes on with q.
     EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"before", "p"}, {"next", "q"}}));
     EXPECT_EQ(after.data(), u"after");
+}
+
+TEST_F(WalkFailures, HostTextIsReadThroughTheTextInterface) {
+    IXMLDOMDocumentPtr host = loadHost(u"<doc><p>x</p></doc>");
+    FakeNode p(NODE_ELEMENT, u"p");
+    FakeNode text(NODE_TEXT, u"#text");
+    text.setData(u" host  text ");
+    text.answerTextInterfaceOnly();
+    p.add(&text);
+    FilterParams params = harness::emptyParams();
+    params.hostDocument = host;
+    params.secondPassNode = static_cast<IXMLDOMElement*>(&p);
+    QdCssFormatter reader(&params);
+    DWORD count = 0;
+    auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+    EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"host text", "p"}}));
+    EXPECT_EQ(text.data(), u"host text");
 }
 
 // A chain of depth elements named e below the document element, the innermost holding "deep".

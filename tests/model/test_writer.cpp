@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "model/char_style_def.h"
 #include "model/fmt_exception.h"
 #include "model/fmt_object.h"
+#include "host/stream_decoder.h"
 #include "model/writer/qd_fmt_writer.h"
+#include "model_fixture.h"
 #include "stream_bytes.h"
 
 namespace {
@@ -99,6 +104,59 @@ TEST(DocumentStream, EmptyBlockIs60Bytes) {
     EXPECT_EQ(slice(b, 26, 20), Bytes(20, 0));
     EXPECT_EQ(u16At(b, 46), 1u);
     EXPECT_EQ(slice(b, 48, 12), hex({'A', 0, 'r', 0, 'i', 0, 'a', 0, 'l', 0, 0, 0}));
+}
+
+TEST(DocumentStream, EachVisitLeavesItsRecordsInTheStream) {
+    FmtObject document(kFmtVersion);
+    StyleDefBase* style = addParaStyle(document, u"p");
+    TextBlock* block = document.newTextBlock();
+    block->newParagraph(style);
+    block->append(u"text", style);
+    std::ostringstream out(std::ios::binary);
+    QDFmtWriter writer(out);
+    const std::size_t blockBytes = writeBlock(*block).size();
+    const struct {
+        std::function<void()> visit;
+        std::size_t size;
+    } steps[] = {
+        {[&] { writer.visitParagraph(*block->paragraphs()[0]); }, 6},
+        {[&] { writer.visitCharRun(block->runs()[0]); }, 26},
+        {[&] { writer.writeString(u"ab"); }, 32},
+        {[&] { writer.visitStyle(*style); }, 32 + 274 + 4},
+        {[&] { writer.visitTextBlock(*block); }, 310 + blockBytes},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        s.visit();
+        EXPECT_EQ(out.str().size(), s.size) << "after step " << ++step;
+    }
+}
+
+TEST(DocumentStream, LargeDocumentDecodesBlockForBlock) {
+    // Far more than the writer collects before it writes: the pieces must follow each other in order.
+    FmtObject document(kFmtVersion);
+    StyleDefBase* style = addParaStyle(document, u"p");
+    std::vector<std::u16string> texts;
+    for (int k = 0; k < 12; ++k) {
+        TextBlock* block = document.newTextBlock();
+        texts.emplace_back();
+        for (int p = 0; p < 40; ++p) {
+            block->newParagraph(style);
+            const std::u16string text(300, static_cast<char16_t>(u'a' + (k + p) % 26));
+            block->append(text, style);
+            texts.back() += text + u"\n";
+        }
+    }
+    const Bytes bytes = writeDocument(document);
+    ASSERT_GT(bytes.size(), 200000u);
+    const qdhost::DecodeResult result = qdhost::decodeStream(bytes.data(), bytes.size());
+    ASSERT_TRUE(result.ok()) << result.error().offset << ": " << result.error().message;
+    ASSERT_EQ(result.document().textBlocks.size(), 12u);
+    for (std::size_t k = 0; k + 1 < texts.size(); ++k) {
+        // Every block but the last was finished with a break when the next one began.
+        EXPECT_EQ(result.document().textBlocks[k].text.substr(0, texts[k].size()), texts[k]) << "block " << k;
+    }
+    EXPECT_EQ(result.document().styles.size(), 2u);
 }
 
 TEST(DocumentStream, WriterReportsAFailedStreamAndKeepsWriting) {

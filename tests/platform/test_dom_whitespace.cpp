@@ -20,18 +20,27 @@ TEST_P(DomWhiteSpace, ChildrenOfTheDocumentElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DomWhiteSpace,
-    ::testing::Values(WhiteSpaceCase{"<a> </a>", "", "3:#text"},
-                      WhiteSpaceCase{"<a>\r\n\t <b/> </a>", "1:b", "3:#text 1:b 3:#text"},
-                      // Only XML white space counts: a no-break space is text.
-                      WhiteSpaceCase{"<a>\xC2\xA0</a>", "3:#text", "3:#text"},
-                      WhiteSpaceCase{"<a> x </a>", "3:#text", "3:#text"},
-                      // CDATA sections are never dropped.
-                      WhiteSpaceCase{"<a><![CDATA[ ]]></a>", "4:#cdata-section", "4:#cdata-section"},
-                      // A character reference to a space is white space once parsed.
-                      WhiteSpaceCase{"<a>&#32;</a>", "", "3:#text"},
-                      WhiteSpaceCase{"<a xml:space='preserve'> <b> </b></a>", "3:#text 1:b", "3:#text 1:b"},
-                      WhiteSpaceCase{"<a xml:space='preserve'><b xml:space='default'> </b> </a>",
-                                     "1:b 3:#text", "1:b 3:#text"}));
+    ::testing::Values(
+        WhiteSpaceCase{"<a> </a>", "", "3:#text"},
+        WhiteSpaceCase{"<a>\r\n\t <b/> </a>", "1:b", "3:#text 1:b 3:#text"},
+        // Only XML white space counts: a no-break space is text.
+        WhiteSpaceCase{"<a>\xC2\xA0</a>", "3:#text", "3:#text"},
+        WhiteSpaceCase{"<a> x </a>", "3:#text", "3:#text"},
+        // CDATA sections are never dropped.
+        WhiteSpaceCase{"<a><![CDATA[ ]]></a>", "4:#cdata-section", "4:#cdata-section"},
+        // A character reference to a space is white space once parsed.
+        WhiteSpaceCase{"<a>&#32;</a>", "", "3:#text"},
+        WhiteSpaceCase{"<a xml:space='preserve'> <b> </b></a>", "3:#text 1:b", "3:#text 1:b"},
+        WhiteSpaceCase{"<a xml:space='preserve'><b xml:space='default'> </b> </a>", "1:b 3:#text",
+                       "1:b 3:#text"},
+        // xml:space may come from a default the document type declares.
+        WhiteSpaceCase{"<!DOCTYPE a [<!ATTLIST a xml:space (default|preserve) 'preserve'>]><a> <b/></a>",
+                       "3:#text 1:b", "3:#text 1:b"},
+        WhiteSpaceCase{"<!DOCTYPE a [<!ATTLIST b xml:space (default|preserve) 'default'>]>"
+                       "<a xml:space='preserve'> <b> </b></a>",
+                       "3:#text 1:b", "3:#text 1:b"},
+        // Another namespace's "space" attribute is not xml:space.
+        WhiteSpaceCase{"<a xmlns:s='urn:s' s:space='preserve'> <b/></a>", "1:b", "3:#text 1:b"}));
 
 TEST(DomWhiteSpace, InheritedPreserveReachesDescendants) {
     IXMLDOMDocumentPtr doc =

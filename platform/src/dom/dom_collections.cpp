@@ -32,7 +32,7 @@ class ChildList final : public ComObject<IXMLDOMNodeList> {
 
     HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** node) override {
         if (!node) return E_POINTER;
-        const auto& children = parent_->tree()->children(parent_->node());
+        const auto& children = this->children();
         if (index < 0 || static_cast<size_t>(index) >= children.size()) {
             *node = nullptr;
             return S_FALSE;
@@ -41,7 +41,7 @@ class ChildList final : public ComObject<IXMLDOMNodeList> {
     }
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
         if (!length) return E_POINTER;
-        *length = static_cast<LONG>(parent_->tree()->children(parent_->node()).size());
+        *length = static_cast<LONG>(children().size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode** node) override {
@@ -55,8 +55,21 @@ class ChildList final : public ComObject<IXMLDOMNodeList> {
     }
 
   private:
+    // The parent's children, looked up again only once some list of the tree was dropped (or the
+    // document moved to another tree): a walk asks for each item in turn.
+    const ChildIndex::List& children() {
+        Tree* tree = parent_->tree();
+        if (!known_ || knownStamp_ != tree->childListsStamp()) {
+            known_ = &tree->children(parent_->node());
+            knownStamp_ = tree->childListsStamp();
+        }
+        return *known_;
+    }
+
     NodeRef parent_;
     LONG next_ = 0;
+    const ChildIndex::List* known_ = nullptr;
+    std::uint64_t knownStamp_ = 0;
 };
 
 std::string qualifiedAttrName(xmlAttrPtr attr) {

@@ -111,22 +111,19 @@ void Tree::release() {
     if (--refs_ == 0) delete this;
 }
 
-const std::vector<xmlNodePtr>& Tree::children(xmlNodePtr parent) {
-    auto found = childIndex_.find(parent);
-    if (found != childIndex_.end()) return found->second;
-    std::vector<xmlNodePtr> list;
+const ChildIndex::List& Tree::children(xmlNodePtr parent) {
+    if (const ChildIndex::List* known = childIndex_.find(parent)) return *known;
+    // Counted first: the list is made with the room it needs.
     LONGLONG steps = 0;
-    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child)) {
-        list.push_back(child);
-        ++steps;
-    }
+    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child)) ++steps;
+    ChildIndex::List& list = childIndex_.add(parent, static_cast<std::size_t>(steps));
+    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child)) list.push_back(child);
     qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, steps);
-    return childIndex_.emplace(parent, std::move(list)).first->second;
+    return list;
 }
 
 void Tree::childAppended(xmlNodePtr parent, xmlNodePtr child) {
-    auto found = childIndex_.find(parent);
-    if (found != childIndex_.end()) found->second.push_back(child);
+    if (ChildIndex::List* known = childIndex_.find(parent)) childIndex_.append(*known, child);
 }
 
 void Tree::detach(xmlNodePtr node) {
@@ -164,7 +161,7 @@ bool anyInSubtree(xmlNodePtr root, Visit visit) {
 
 void Tree::forgetSubtree(xmlNodePtr root) {
     anyInSubtree(root, [this](xmlNodePtr node) {
-        childIndex_.erase(node);
+        childIndex_.forget(node);
         return false;
     });
 }

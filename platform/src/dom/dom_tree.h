@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dom/dom_child_index.h"
+
 namespace qd::dom {
 
 class Document;
@@ -45,8 +47,10 @@ class Tree {
     xmlDocPtr doc() const { return doc_; }
 
     // The children of a node as the DOM sees them, built on first use and kept until they change.
-    const std::vector<xmlNodePtr>& children(xmlNodePtr parent);
-    void childrenChanged(xmlNodePtr parent) { childIndex_.erase(parent); }
+    const ChildIndex::List& children(xmlNodePtr parent);
+    void childrenChanged(xmlNodePtr parent) { childIndex_.forget(parent); }
+    // A list from children() stays valid while this is unchanged (it differs between trees).
+    std::uint64_t childListsStamp() const { return childIndex_.stamp(); }
     // An append to a list that is cached keeps the cache.
     void childAppended(xmlNodePtr parent, xmlNodePtr child);
 
@@ -71,7 +75,7 @@ class Tree {
     Document* owner_;
     xmlDocPtr doc_;
     std::unordered_set<xmlNodePtr> orphans_;
-    std::unordered_map<xmlNodePtr, std::vector<xmlNodePtr>> childIndex_;
+    ChildIndex childIndex_;
     std::unordered_map<xmlDtdPtr, std::vector<xmlNodePtr>> doctypeAttrs_;
 };
 

@@ -1,0 +1,14 @@
+#include "import/css/module_folder.h"
+
+#include "frame/code_page.h"
+
+std::u16string getModuleFolder(HMODULE module) {
+    char name[261] = {};
+    GetModuleFileNameA(module, name, sizeof name);
+    std::u16string folder = toWide(name, CP_ACP);
+    // Without its terminating NUL, so that a file name appended to it is not lost behind the NUL.
+    if (!folder.empty() && folder.back() == u'\0') folder.pop_back();
+    const std::size_t slash = folder.rfind(u'\\');
+    if (slash != std::u16string::npos) folder.resize(slash + 1);
+    return folder;
+}
