@@ -122,7 +122,7 @@ class RecordConverter {
 
   private:
     std::int32_t lengthOf(const BYTE* entry, std::size_t entrySize) const;
-    void setParaLength(std::int16_t ParaDef::*field, std::uint32_t bit, std::int32_t length);
+    void setParaLength(std::size_t offset, std::uint32_t bit, std::int32_t length);
     void takeTableBox(const BYTE* entry);
     void blendBackground();
 
@@ -131,75 +131,100 @@ class RecordConverter {
     EntryState state_;
 };
 
+// One field of a record layout with the presence bit that marks it. The records are packed, so
+// fields are copied byte for byte rather than through references.
+struct MarkedField {
+    std::size_t offset;
+    std::size_t size;
+    std::uint32_t bit;
+};
+
+#define QD_FIELD(Layout, field, bit)                        \
+    MarkedField {                                           \
+        offsetof(Layout, field), sizeof(Layout::field), bit \
+    }
+
+constexpr MarkedField kParaFields[] = {
+    QD_FIELD(ParaDef, spaceBefore, ParaPresence::kSpaceBefore),
+    QD_FIELD(ParaDef, spaceAfter, ParaPresence::kSpaceAfter),
+    QD_FIELD(ParaDef, leftIndent, ParaPresence::kLeftIndent),
+    QD_FIELD(ParaDef, firstLineIndent, ParaPresence::kFirstLineIndent),
+    QD_FIELD(ParaDef, rightIndent, ParaPresence::kRightIndent),
+    QD_FIELD(ParaDef, field14, ParaPresence::kField14),
+    QD_FIELD(ParaDef, field16, ParaPresence::kField16),
+    QD_FIELD(ParaDef, field18, ParaPresence::kField18),
+    QD_FIELD(ParaDef, field86, ParaPresence::kField86),
+};
+
+constexpr MarkedField kListFields[] = {
+    QD_FIELD(ParaDef, listType, ParaPresence::kListType),
+    QD_FIELD(ParaDef, field64, ParaPresence::kField64),
+    QD_FIELD(ParaDef, field67, ParaPresence::kField67),
+    QD_FIELD(ParaDef, field71, ParaPresence::kField71),
+    QD_FIELD(ParaDef, numberSuffix, ParaPresence::kNumberSuffix),
+    QD_FIELD(ParaDef, bulletChar, ParaPresence::kBulletChar),
+    QD_FIELD(ParaDef, field76, ParaPresence::kField76),
+};
+
+constexpr std::size_t kFontAt = offsetof(StyleRecord, fontRecord);
+constexpr MarkedField kCharFields[] = {
+    {kFontAt + offsetof(FontRecord, lfHeight), sizeof(FontRecord::lfHeight), CharPresence::kHeight},
+    {kFontAt + offsetof(FontRecord, lfWeight), sizeof(FontRecord::lfWeight), CharPresence::kWeight},
+    {kFontAt + offsetof(FontRecord, lfItalic), sizeof(FontRecord::lfItalic), CharPresence::kItalic},
+    {kFontAt + offsetof(FontRecord, lfUnderline), sizeof(FontRecord::lfUnderline), CharPresence::kUnderline},
+    {kFontAt + offsetof(FontRecord, lfStrikeOut), sizeof(FontRecord::lfStrikeOut), CharPresence::kStrikeOut},
+    QD_FIELD(StyleRecord, colour, CharPresence::kColour),
+    QD_FIELD(StyleRecord, background, CharPresence::kBackground),
+};
+
+#undef QD_FIELD
+
+template <class Layout>
+void copyField(Layout& to, const Layout& from, const MarkedField& field) {
+    std::memcpy(reinterpret_cast<BYTE*>(&to) + field.offset,
+                reinterpret_cast<const BYTE*>(&from) + field.offset, field.size);
+}
+
 void RecordConverter::takeParaPart() {
     const std::uint32_t given = from_.paraPresence;
     const ParaDef& from = from_.paraDef;
     StyleRecord& r = rule_.record();
     ParaDef& to = r.paraDef;
-    auto take = [&](auto ParaDef::*field, std::uint32_t bit) {
-        if ((given & bit) == 0) return;
-        to.*field = from.*field;
-        r.paraPresence |= bit;
-    };
-    take(&ParaDef::spaceBefore, ParaPresence::kSpaceBefore);
-    take(&ParaDef::spaceAfter, ParaPresence::kSpaceAfter);
+    for (const MarkedField& field : kParaFields) {
+        if ((given & field.bit) == 0) continue;
+        copyField(to, from, field);
+        r.paraPresence |= field.bit;
+    }
     // Alignment and the paragraph flags share one word; each half comes over alone, unmarked.
     if (given & ParaPresence::kAlignment)
         to.alignFlags = static_cast<std::uint16_t>((to.alignFlags & 0x3FFF) | (from.alignFlags & 0xC000));
     if (given & ParaPresence::kParaFlags)
         to.alignFlags = static_cast<std::uint16_t>((to.alignFlags & 0xC000) | (from.alignFlags & 0x3FFF));
-    take(&ParaDef::leftIndent, ParaPresence::kLeftIndent);
-    take(&ParaDef::firstLineIndent, ParaPresence::kFirstLineIndent);
-    take(&ParaDef::rightIndent, ParaPresence::kRightIndent);
     // A rule always states its line spacing: single unless the stylesheet gives one.
     to.lineSpacing = (given & ParaPresence::kLineSpacing) ? from.lineSpacing : 100;
     r.paraPresence |= ParaPresence::kLineSpacing;
-    take(&ParaDef::field14, ParaPresence::kField14);
-    take(&ParaDef::field16, ParaPresence::kField16);
-    take(&ParaDef::field18, ParaPresence::kField18);
-    take(&ParaDef::field86, ParaPresence::kField86);
 
     // A list comes whole whenever the record has one, whatever its bits say.
     if (from.listType > 1) {
-        auto takeList = [&](auto ParaDef::*field, std::uint32_t bit) {
-            to.*field = from.*field;
-            r.paraPresence |= bit;
-        };
-        takeList(&ParaDef::listType, ParaPresence::kListType);
-        takeList(&ParaDef::field64, ParaPresence::kField64);
-        takeList(&ParaDef::field67, ParaPresence::kField67);
-        takeList(&ParaDef::field71, ParaPresence::kField71);
-        takeList(&ParaDef::numberSuffix, ParaPresence::kNumberSuffix);
-        takeList(&ParaDef::bulletChar, ParaPresence::kBulletChar);
-        takeList(&ParaDef::field76, ParaPresence::kField76);
+        for (const MarkedField& field : kListFields) {
+            copyField(to, from, field);
+            r.paraPresence |= field.bit;
+        }
     }
 }
 
 void RecordConverter::takeCharPart() {
     const std::uint32_t given = from_.charPresence;
     StyleRecord& to = rule_.record();
-    const FontRecord& font = from_.fontRecord;
     if (given & CharPresence::kFaceName) {
-        const char* face = font.lfFaceName;
-        rule_.setFontName(std::string_view(face, strnlen(face, sizeof font.lfFaceName)));
+        const char* face = from_.fontRecord.lfFaceName;
+        rule_.setFontName(std::string_view(face, strnlen(face, sizeof from_.fontRecord.lfFaceName)));
     }
-    auto takeFont = [&](auto FontRecord::*field, std::uint32_t bit) {
-        if ((given & bit) == 0) return;
-        to.fontRecord.*field = font.*field;
-        to.charPresence |= bit;
-    };
-    takeFont(&FontRecord::lfHeight, CharPresence::kHeight);
-    takeFont(&FontRecord::lfWeight, CharPresence::kWeight);
-    takeFont(&FontRecord::lfItalic, CharPresence::kItalic);
-    takeFont(&FontRecord::lfUnderline, CharPresence::kUnderline);
-    takeFont(&FontRecord::lfStrikeOut, CharPresence::kStrikeOut);
-    auto takeColour = [&](auto StyleRecord::*field, std::uint32_t bit) {
-        if ((given & bit) == 0) return;
-        to.*field = from_.*field;
-        to.charPresence |= bit;
-    };
-    takeColour(&StyleRecord::colour, CharPresence::kColour);
-    takeColour(&StyleRecord::background, CharPresence::kBackground);
+    for (const MarkedField& field : kCharFields) {
+        if ((given & field.bit) == 0) continue;
+        copyField(to, from_, field);
+        to.charPresence |= field.bit;
+    }
 }
 
 std::int32_t RecordConverter::lengthOf(const BYTE* entry, std::size_t entrySize) const {
@@ -207,8 +232,9 @@ std::int32_t RecordConverter::lengthOf(const BYTE* entry, std::size_t entrySize)
     return convertCssLength(rule_.record().fontRecord.lfHeight, readU32(entry + kEntryCodeAt), value);
 }
 
-void RecordConverter::setParaLength(std::int16_t ParaDef::*field, std::uint32_t bit, std::int32_t length) {
-    rule_.record().paraDef.*field = static_cast<std::int16_t>(length);
+void RecordConverter::setParaLength(std::size_t offset, std::uint32_t bit, std::int32_t length) {
+    const std::int16_t low = static_cast<std::int16_t>(length);
+    std::memcpy(reinterpret_cast<BYTE*>(&rule_.record().paraDef) + offset, &low, sizeof low);
     rule_.record().paraPresence |= bit;
 }
 
@@ -234,27 +260,27 @@ void RecordConverter::applyEntry(const BYTE* entry, std::size_t entrySize) {
             break;
         case PropertyId::kMargin: {
             const std::int32_t length = lengthOf(entry, entrySize);
-            setParaLength(&ParaDef::leftIndent, ParaPresence::kLeftIndent, length);
-            setParaLength(&ParaDef::spaceBefore, ParaPresence::kSpaceBefore, length);
-            setParaLength(&ParaDef::rightIndent, ParaPresence::kRightIndent, length);
-            setParaLength(&ParaDef::spaceAfter, ParaPresence::kSpaceAfter, length);
+            setParaLength(offsetof(ParaDef, leftIndent), ParaPresence::kLeftIndent, length);
+            setParaLength(offsetof(ParaDef, spaceBefore), ParaPresence::kSpaceBefore, length);
+            setParaLength(offsetof(ParaDef, rightIndent), ParaPresence::kRightIndent, length);
+            setParaLength(offsetof(ParaDef, spaceAfter), ParaPresence::kSpaceAfter, length);
             break;
         }
         case PropertyId::kMarginLeft:
             state_.margins[kLeft] = lengthOf(entry, entrySize);
-            setParaLength(&ParaDef::leftIndent, ParaPresence::kLeftIndent, state_.margins[kLeft]);
+            setParaLength(offsetof(ParaDef, leftIndent), ParaPresence::kLeftIndent, state_.margins[kLeft]);
             break;
         case PropertyId::kMarginTop:
             state_.margins[kTop] = lengthOf(entry, entrySize);
-            setParaLength(&ParaDef::spaceBefore, ParaPresence::kSpaceBefore, state_.margins[kTop]);
+            setParaLength(offsetof(ParaDef, spaceBefore), ParaPresence::kSpaceBefore, state_.margins[kTop]);
             break;
         case PropertyId::kMarginRight:
             state_.margins[kRight] = lengthOf(entry, entrySize);
-            setParaLength(&ParaDef::rightIndent, ParaPresence::kRightIndent, state_.margins[kRight]);
+            setParaLength(offsetof(ParaDef, rightIndent), ParaPresence::kRightIndent, state_.margins[kRight]);
             break;
         case PropertyId::kMarginBottom:
             state_.margins[kBottom] = lengthOf(entry, entrySize);
-            setParaLength(&ParaDef::spaceAfter, ParaPresence::kSpaceAfter, state_.margins[kBottom]);
+            setParaLength(offsetof(ParaDef, spaceAfter), ParaPresence::kSpaceAfter, state_.margins[kBottom]);
             break;
         case PropertyId::kWhiteSpace:
             rule_.whiteSpace = static_cast<std::int32_t>(code);

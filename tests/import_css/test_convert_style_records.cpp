@@ -292,20 +292,17 @@ TEST_F(ConvertStyleRecords, OtherDisplayLeavesTheBoxAtZero) {
 
 struct MarginCase {
     std::uint32_t id;
-    std::int16_t ParaDef::*field;
+    std::size_t offset;  // in the ParaDef
     std::uint32_t bit;
     int side;  // -1: no margin side
 };
 
 TEST_F(ConvertStyleRecords, MarginEntriesSetIndentsAndSides) {
-    const MarginCase cases[] = {{4, &ParaDef::leftIndent, 0x2, 0},
-                                {5, &ParaDef::spaceBefore, 0x10, 1},
-                                {6, &ParaDef::rightIndent, 0x4, 2},
-                                {7, &ParaDef::spaceAfter, 0x20, 3}};
+    const MarginCase cases[] = {{4, 2, 0x2, 0}, {5, 8, 0x10, 1}, {6, 4, 0x4, 2}, {7, 10, 0x20, 3}};
     for (const MarginCase& k : cases) {
         auto c = convertOne(RecordWriter(u"p").length(k.id, 4, -300));
         const CCSSStyleDef& r = ruleOf(*c);
-        EXPECT_EQ(r.record().paraDef.*k.field, -300) << k.id;
+        EXPECT_EQ(paraField(r, k.offset, 2), 0xFED4u) << k.id;  // -300
         EXPECT_EQ(r.record().paraPresence, k.bit | 0x40) << k.id;
         for (int side = 0; side < 4; ++side) EXPECT_EQ(r.margins[side], side == k.side ? -300 : 0) << k.id;
     }

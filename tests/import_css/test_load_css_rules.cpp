@@ -1,0 +1,277 @@
+// Stylesheets through the companion module: where it is found, what reaches it, what comes back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "frame/code_page.h"
+#include "frame/module_handle.h"
+#include "import/css/css_filter.h"
+#include "import/css/css_rule_map.h"
+#include "import/css/load_css_rules.h"
+#include "import/css/module_folder.h"
+#include "qdplatform/qdextras.h"
+#include "qdplatform/windows.h"
+
+namespace {
+
+constexpr WORD kFailingStatus = 12;  // what the failing variant answers
+
+std::string libFolder() {
+    return std::string(QD_BINARY_DIR) + "/lib/";
+}
+std::string variantFolder(const char* variant) {
+    return libFolder() + "companion-variants/" + variant + "/";
+}
+// A folder that holds no companion module.
+std::string emptyFolder() {
+    return std::string(QD_BINARY_DIR) + "/bin/";
+}
+
+std::u16string wide(const std::string& narrow) {
+    std::u16string w = toWide(narrow, CP_ACP);
+    w.pop_back();
+    return w;
+}
+
+class LoadedModule {
+  public:
+    explicit LoadedModule(const std::string& path) : module_(LoadLibraryA(path.c_str())) {}
+    ~LoadedModule() {
+        if (module_ != nullptr) FreeLibrary(module_);
+    }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    HMODULE get() const { return module_; }
+
+  private:
+    HMODULE module_;
+};
+
+// The folder of the filter library as its own handle names it ("X:\...\lib\").
+std::u16string filterLibraryFolder() {
+    LoadedModule library(libFolder() + "libqdxml.so");
+    return getModuleFolder(library.get());
+}
+
+const char kStyleSheet[] =
+    "p { display: block; margin-left: 10pt; color: red; white-space: pre }\n"
+    "span { display: inline; font-weight: bold }\n"
+    "td { display: table-cell; border: 1px solid; padding: 2px; vertical-align: bottom }\n"
+    "div { background-color: #0000ff; opacity: 0 }\n"
+    "p { display: inline }\n";
+
+TEST(ModuleFolder, RealHandleNamesItsFolderWithTheBackslash) {
+    LoadedModule library(libFolder() + "libqdxml.so");
+    ASSERT_NE(library.get(), nullptr);
+    const std::u16string folder = getModuleFolder(library.get());
+    ASSERT_GE(folder.size(), 5u);
+    EXPECT_EQ(folder.substr(folder.size() - 5), u"\\lib\\");
+    EXPECT_EQ(folder.find(u'\0'), std::u16string::npos);
+    // The companion beside the library is found through that folder.
+    LoadedModule companion(toNarrow(folder + u"ZU32_ZOZ.DLL", CP_ACP));
+    EXPECT_NE(companion.get(), nullptr);
+}
+
+TEST(ModuleFolder, UnknownHandleGivesNoFolder) {
+    int notAModule = 0;
+    EXPECT_TRUE(getModuleFolder(reinterpret_cast<HMODULE>(&notAModule)).empty());
+}
+
+struct FilterLoadCase {
+    const char* name;
+    std::string path;
+    bool loaded;
+    bool complete;
+    bool has7, has5, has6;
+};
+
+TEST(CSSFilterLoad, EntriesByOrdinal) {
+    const FilterLoadCase cases[] = {
+        {"real", libFolder() + "ZU32_ZOZ.DLL", true, true, true, true, true},
+        {"noOrdinal5", variantFolder("no-ordinal-5") + "ZU32_ZOZ.DLL", true, false, true, false, true},
+        {"noOrdinals6And7", variantFolder("no-ordinals-6-7") + "ZU32_ZOZ.DLL", true, false, false, true,
+         false},
+        {"missing", emptyFolder() + "ZU32_ZOZ.DLL", false, false, false, false, false},
+    };
+    for (const FilterLoadCase& k : cases) {
+        CSSFilter filter;
+        EXPECT_EQ(filter.load(k.path.c_str()), k.complete) << k.name;
+        EXPECT_EQ(filter.module() != nullptr, k.loaded) << k.name;
+        EXPECT_EQ(filter.entry7() != nullptr, k.has7) << k.name;
+        EXPECT_EQ(filter.parseStyleSheet() != nullptr, k.has5) << k.name;
+        EXPECT_EQ(filter.entry6() != nullptr, k.has6) << k.name;
+    }
+}
+
+TEST(CSSFilterLoad, ReloadingFreesTheFirstModuleAndTheDestructorTheLast) {
+    LoadedModule real(libFolder() + "ZU32_ZOZ.DLL");
+    LoadedModule variant(variantFolder("no-ordinal-5") + "ZU32_ZOZ.DLL");
+    {
+        CSSFilter filter;
+        filter.load((libFolder() + "ZU32_ZOZ.DLL").c_str());
+        EXPECT_EQ(qdModuleReferenceCount(real.get()), 2);
+        filter.load((variantFolder("no-ordinal-5") + "ZU32_ZOZ.DLL").c_str());
+        EXPECT_EQ(qdModuleReferenceCount(real.get()), 1);
+        EXPECT_EQ(qdModuleReferenceCount(variant.get()), 2);
+        // A failed load leaves no module and no entries behind.
+        EXPECT_FALSE(filter.load((emptyFolder() + "ZU32_ZOZ.DLL").c_str()));
+        EXPECT_EQ(qdModuleReferenceCount(variant.get()), 1);
+        EXPECT_EQ(filter.entry7(), nullptr);
+        filter.load((libFolder() + "ZU32_ZOZ.DLL").c_str());
+    }
+    EXPECT_EQ(qdModuleReferenceCount(real.get()), 1);
+}
+
+TEST(LoadCssRules, RealCompanionEndToEnd) {
+    CssRuleMap rules;
+    ASSERT_EQ(loadCssRules(filterLibraryFolder(), nullptr, kStyleSheet, rules, nullptr), ResultOk);
+    EXPECT_EQ(rules.size(), 4u);
+
+    const CCSSStyleDef* p = rules.find(u"p");
+    ASSERT_NE(p, nullptr);
+    // The module merges a selector's declarations itself: the later display wins there.
+    EXPECT_EQ(p->display, 6);
+    EXPECT_EQ(p->whiteSpace, 26);
+    EXPECT_EQ(p->margins[0], 200);
+    EXPECT_EQ(p->record().paraDef.leftIndent, 200);
+    EXPECT_EQ(p->record().colour, 0x000000FFu);
+    EXPECT_EQ(p->record().charPresence & 0x80, 0x80u);
+
+    const CCSSStyleDef* span = rules.find(u"span");
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(span->display, 6);
+    EXPECT_EQ(span->record().fontRecord.lfWeight, 700);
+
+    const CCSSStyleDef* td = rules.find(u"td");
+    ASSERT_NE(td, nullptr);
+    EXPECT_EQ(td->display, 19);
+    for (int side = 0; side < 4; ++side) {
+        EXPECT_EQ(td->borderWidths[side], 15) << side;
+        EXPECT_EQ(td->paddings[side], 30) << side;
+    }
+    EXPECT_EQ(td->borderSides, 0xFu);
+    EXPECT_EQ(td->verticalAlign & 0xFF, 2u);
+    EXPECT_EQ(td->boxBackground, 0x80000000u);
+
+    const CCSSStyleDef* div = rules.find(u"div");
+    ASSERT_NE(div, nullptr);
+    EXPECT_EQ(div->record().paraDef.paraBackground, 0x00FFFFFFu);
+    EXPECT_EQ(div->record().charPresence & 0x100, 0u);
+}
+
+TEST(LoadCssRules, ExistingRulesKeepTheirSelectors) {
+    CssRuleMap rules;
+    auto star = std::make_unique<CCSSStyleDef>(nullptr, u"*");
+    star->display = 13;
+    rules.insert(u"*", std::move(star));
+    ASSERT_EQ(loadCssRules(filterLibraryFolder(), nullptr, "* { display: inline } em { display: inline }",
+                           rules, nullptr),
+              ResultOk);
+    EXPECT_EQ(rules.find(u"*")->display, 13);
+    EXPECT_EQ(rules.find(u"em")->display, 6);
+    // A second stylesheet adds nothing for a selector it repeats.
+    ASSERT_EQ(loadCssRules(filterLibraryFolder(), nullptr, "em { display: block } b { display: inline }",
+                           rules, nullptr),
+              ResultOk);
+    EXPECT_EQ(rules.find(u"em")->display, 6);
+    EXPECT_NE(rules.find(u"b"), nullptr);
+}
+
+TEST(LoadCssRules, OnlyTheTextBeforeANulReachesTheModule) {
+    const std::string_view text("a { display: inline }\0b { display: inline }", 43);
+    CssRuleMap rules;
+    ASSERT_EQ(loadCssRules(filterLibraryFolder(), nullptr, text, rules, nullptr), ResultOk);
+    EXPECT_NE(rules.find(u"a"), nullptr);
+    EXPECT_EQ(rules.find(u"b"), nullptr);
+    EXPECT_EQ(rules.size(), 1u);
+}
+
+struct FolderCase {
+    const char* name;
+    std::u16string libraryFolder;
+    std::u16string cssModuleFolder;  // empty: none given
+    FilterResult result;
+};
+
+class ModuleFolders : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(ModuleFolders, FindTheModuleInOrder) {
+    const FolderCase& k = GetParam();
+    CssRuleMap rules;
+    const WCHAR* second = k.cssModuleFolder.empty() ? nullptr : k.cssModuleFolder.c_str();
+    EXPECT_EQ(loadCssRules(k.libraryFolder, nullptr, "em { display: inline }", rules, second), k.result);
+    EXPECT_EQ(rules.find(u"em") != nullptr, k.result == ResultOk);
+    EXPECT_EQ(rules.size(), k.result == ResultOk ? 1u : 0u);
+}
+
+const FolderCase kFolders[] = {
+    {"besideTheLibrarySecondNotConsulted", filterLibraryFolder(), wide(variantFolder("failing-status")),
+     ResultOk},
+    {"onlyInTheSecondFolder", wide(emptyFolder()), wide(variantFolder("no-ordinals-6-7")), ResultOk},
+    {"secondFolderWithoutModule", wide(emptyFolder()), wide(emptyFolder()), ResultFailed},
+    {"noSecondFolder", wide(emptyFolder()), u"", ResultFailed},
+    {"emptyLibraryFolder", u"", filterLibraryFolder(), ResultFailed},
+    {"noOrdinal5SecondNotTried", wide(variantFolder("no-ordinal-5")), filterLibraryFolder(), ResultFailed},
+    {"noOrdinals6And7Used", wide(variantFolder("no-ordinals-6-7")), u"", ResultOk},
+    {"statusPassedOn", wide(variantFolder("failing-status")), filterLibraryFolder(), kFailingStatus},
+    {"nullBlock", wide(variantFolder("null-block")), u"", ResultFailed},
+    {"minusOneBlock", wide(variantFolder("minus-one-block")), u"", ResultFailed},
+    // The second folder is a prefix as it stands: without its separator the name runs into it.
+    {"secondFolderWithoutSeparator", wide(emptyFolder()), wide(libFolder().substr(0, libFolder().size() - 1)),
+     ResultFailed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Binding, ModuleFolders, ::testing::ValuesIn(kFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadCssRules, ModuleIsFreedOnEveryWayOut) {
+    const char* variants[] = {nullptr, "no-ordinal-5", "failing-status", "null-block", "no-ordinals-6-7"};
+    for (const char* variant : variants) {
+        const std::string folder = variant == nullptr ? libFolder() : variantFolder(variant);
+        LoadedModule held(folder + "ZU32_ZOZ.DLL");
+        ASSERT_NE(held.get(), nullptr) << folder;
+        CssRuleMap rules;
+        loadCssRules(wide(folder), nullptr, "em { display: inline }", rules, nullptr);
+        EXPECT_EQ(qdModuleReferenceCount(held.get()), 1) << folder;
+    }
+}
+
+TEST(LoadCssRules, FailedLockOfTheBlockGivesNoMemory) {
+    // The module locks its block once while writing it; the second lock is the filter's.
+    CssRuleMap rules;
+    qdFailAfter(QD_FAIL_GLOBAL_LOCK, 2);
+    const FilterResult result =
+        loadCssRules(filterLibraryFolder(), nullptr, "em { display: inline }", rules, nullptr);
+    const bool consumed = !qdShouldFail(QD_FAIL_GLOBAL_LOCK);
+    qdFailReset();
+    EXPECT_EQ(result, ResultNoMemory);
+    EXPECT_TRUE(consumed);
+    EXPECT_TRUE(rules.empty());
+}
+
+TEST(LoadCssRules, PublicEntryFindsTheModuleThroughThisLibrarysHandle) {
+    LoadedModule library(libFolder() + "libqdxml.so");
+    ASSERT_NE(library.get(), nullptr);
+    const HMODULE saved = moduleHandle;
+    moduleHandle = library.get();
+    CssRuleMap rules;
+    const FilterResult result = loadCssRules(nullptr, "em { display: inline }", rules, nullptr);
+    moduleHandle = saved;
+    EXPECT_EQ(result, ResultOk);
+    EXPECT_NE(rules.find(u"em"), nullptr);
+}
+
+TEST(LoadCssRules, PublicEntryWithoutAFolderTriesTheSecond) {
+    int notAModule = 0;
+    const HMODULE saved = moduleHandle;
+    moduleHandle = reinterpret_cast<HMODULE>(&notAModule);
+    CssRuleMap rules;
+    const std::u16string second = wide(libFolder());
+    const FilterResult result = loadCssRules(nullptr, "em { display: inline }", rules, second.c_str());
+    moduleHandle = saved;
+    EXPECT_EQ(result, ResultFailed);
+    EXPECT_TRUE(rules.empty());
+}
+
+}  // namespace
