@@ -184,6 +184,23 @@ TEST_F(LoadDocument, SecondPassImportsOnlyTheHostsNode) {
     EXPECT_EQ(textOf(root), u"titleonetwo");
 }
 
+TEST_F(LoadDocument, FirstPassAddsNoPlaceholderAndTheSecondPassDoes) {
+    IXMLDOMDocumentPtr host = hostDocument(u"<doc><e/><q><f/></q></doc>");
+    IXMLDOMNodeListPtr children = dom::childNodes(dom::documentElement(host));
+    IXMLDOMNodePtr e = dom::listItem(children, 0);
+    IXMLDOMNodePtr q = dom::listItem(children, 1);
+    FilterParams params = harness::emptyParams();
+    params.hostDocument = host;
+    params.secondPassNode = q;
+    QdCssFormatter reader(&params);
+    DWORD count = 0;
+    std::shared_ptr<FmtObject> doc;
+    doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+    EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"", "f"}}));
+    EXPECT_FALSE(dom::hasChildNodes(e));
+    EXPECT_TRUE(dom::hasChildNodes(dom::listItem(dom::childNodes(q), 0)));
+}
+
 TEST_F(LoadDocument, SecondPassNodeThatIsNotANodeLeavesTheFirstPassAlone) {
     IXMLDOMDocumentPtr host = hostDocument(u"<doc><p>one <a href=\"u\">link</a></p></doc>");
     IXMLDOMParseErrorPtr notANode;
