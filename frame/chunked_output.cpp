@@ -28,7 +28,7 @@ void ChunkedOutput::grow() {
     const std::size_t capacity =
         chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity * 2, kLargestChunk);
     chunks_.reserve(chunks_.size() + 1);
-    Chunk chunk{std::make_unique<char[]>(capacity), capacity};
+    Chunk chunk{std::make_unique_for_overwrite<char[]>(capacity), capacity};
     if (!chunks_.empty()) fullBytes_ += static_cast<std::size_t>(pptr() - pbase());
     chunks_.push_back(std::move(chunk));
     char* start = chunks_.back().bytes.get();

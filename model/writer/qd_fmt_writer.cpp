@@ -128,7 +128,7 @@ void QDFmtWriter::writeBytes(const void* bytes, std::size_t count) {
         return;
     }
     if (pendingBytes_ + count > kPieceBytes) flush();
-    if (!pending_) pending_ = std::make_unique<char[]>(kPieceBytes);
+    if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kPieceBytes);
     std::memcpy(pending_.get() + pendingBytes_, data, count);
     pendingBytes_ += count;
 }

@@ -18,9 +18,13 @@ namespace {
 // Counts down the allocations of this program; the one that reaches zero fails.
 std::atomic<long> allocationsLeft{-1};
 
+void* tryAllocate(std::size_t size) noexcept {
+    if (allocationsLeft.load() > 0 && allocationsLeft.fetch_sub(1) == 1) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 void* allocate(std::size_t size) {
-    if (allocationsLeft.load() > 0 && allocationsLeft.fetch_sub(1) == 1) throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (void* p = tryAllocate(size)) return p;
     throw std::bad_alloc();
 }
 
@@ -31,6 +35,19 @@ void* operator new(std::size_t size) {
 }
 void* operator new[](std::size_t size) {
     return allocate(size);
+}
+// The companion module takes its memory through the nothrow forms.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
