@@ -1,0 +1,107 @@
+// Loading a DTD from a file: the location, the decodings, and when a load reads at all.
+#include "tests/dtd/dtd_fixture.h"
+
+namespace {
+
+using dtdtest::declarations;
+using dtdtest::model;
+using dtdtest::TempFolder;
+
+std::string utf16(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : text) {
+        const char high = static_cast<char>(c >> 8);
+        const char low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+TEST(DtdLoad, Decodings) {
+    const std::u16string dtd = u"<!ELEMENT caf\u00E9 (\u4E00 | b)>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* declared;
+    } cases[] = {
+        {"UTF-8", "<!ELEMENT caf\xC3\xA9 (\xE4\xB8\x80 | b)>", "caf\\u00E9 \\u4E00 b"},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF<!ELEMENT caf\xC3\xA9 (\xE4\xB8\x80 | b)>",
+         "caf\\u00E9 \\u4E00 b"},
+        {"UTF-16 little-endian", utf16(dtd, false), "caf\\u00E9 \\u4E00 b"},
+        {"UTF-16 big-endian", utf16(dtd, true), "caf\\u00E9 \\u4E00 b"},
+        {"UTF-16 with an odd last byte", utf16(u"<!ELEMENT a EMPTY>", false) + "<", "a"},
+        {"UTF-16 of only its byte-order mark", "\xFF\xFE", ""},
+        {"a byte-order mark inside UTF-16 is a character", utf16(u"\uFEFF<!ELEMENT a EMPTY>", true), ""},
+        {"UTF-8 of a single byte", "<", ""},
+        {"bytes that are not UTF-8 read as replacement characters", "<!ELEMENT caf\xE9 EMPTY>", "caf"},
+        {"a NUL ends the text", std::string("<!ELEMENT a EMPTY>\0<!ELEMENT b EMPTY>", 37), "a"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.write("d.dtd", c.bytes);
+        DtdReader r;
+        r.load(folder.url("d.dtd"), u"");
+        EXPECT_EQ(declarations(r), c.declared) << c.what;
+        EXPECT_EQ(r.loaded, *c.declared != '\0') << c.what;
+    }
+}
+
+TEST(DtdLoad, ByteOrderMarkOfUtf8ParsesLikeTheTextWithout) {
+    TempFolder folder;
+    const std::string text = "<!ELEMENT x (a?, b*)>";
+    folder.write("plain.dtd", text);
+    folder.write("marked.dtd", "\xEF\xBB\xBF" + text);
+    DtdReader plain;
+    DtdReader marked;
+    plain.load(folder.url("plain.dtd"), u"");
+    marked.load(folder.url("marked.dtd"), u"");
+    EXPECT_EQ(model(plain, u"x"), "seq(a?,b*)");
+    EXPECT_EQ(model(marked, u"x"), model(plain, u"x"));
+}
+
+TEST(DtdLoad, LocationsRelativeToTheDocument) {
+    TempFolder folder;
+    folder.write("d.dtd", "<!ELEMENT a EMPTY>");
+    const struct {
+        const char* what;
+        std::u16string systemId;
+        std::u16string base;
+        bool loaded;
+    } cases[] = {
+        {"relative to the document", u"d.dtd", folder.url("doc.xml"), true},
+        {"absolute file URL", folder.url("d.dtd"), u"http://127.0.0.1:1/doc.xml", true},
+        {"missing file", u"missing.dtd", folder.url("doc.xml"), false},
+        {"relative without a base", u"d.dtd", u"", false},
+    };
+    for (const auto& c : cases) {
+        DtdReader r;
+        r.load(c.systemId, c.base);
+        EXPECT_EQ(r.loaded, c.loaded) << c.what;
+    }
+}
+
+TEST(DtdLoad, ReadsAgainUntilALoadStoresAnElement) {
+    TempFolder folder;
+    const std::u16string base = folder.url("doc.xml");
+    DtdReader r;
+    folder.write("d.dtd", "");
+    r.load(u"d.dtd", base);
+    EXPECT_FALSE(r.loaded) << "empty file";
+
+    folder.write("d.dtd", "<!ENTITY e 'x'><!ATTLIST a b CDATA #IMPLIED>");
+    r.load(u"d.dtd", base);
+    EXPECT_FALSE(r.loaded) << "entities and attribute lists only";
+    EXPECT_TRUE(r.entities.empty());
+
+    folder.write("d.dtd", "<!ENTITY % m '(b)'><!ELEMENT a %m;>");
+    r.load(u"d.dtd", base);
+    ASSERT_TRUE(r.loaded);
+    EXPECT_EQ(model(r, u"a"), "seq(b)");
+    EXPECT_TRUE(r.entities.empty()) << "entities live only while the text is parsed";
+
+    folder.write("d.dtd", "<!ELEMENT c EMPTY>");
+    r.load(u"d.dtd", base);
+    EXPECT_EQ(declarations(r), "a b") << "a loaded reader reads no more";
+}
+
+}  // namespace
