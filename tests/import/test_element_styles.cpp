@@ -80,6 +80,22 @@ TEST_F(ElementStyles, RootStyleGivesTheBaseStyleTheDocumentElementsNameOnce) {
     EXPECT_EQ(reader.getParaStyle(element({0}), true, nullptr)->parentStyle(), base);
 }
 
+TEST_F(ElementStyles, RootStyleFromAStyleAlreadyListedKeepsThatStyle) {
+    // A stylesheet instruction after the document element: its style is in the list already.
+    load("<book><p>t</p></book>");
+    CCSSStyleDef& book = rule(u"book");
+    book.record().colour = 0x0000FF00;
+    StyleDefBase* listed = reader.getParaStyle(element({}), true, nullptr);
+    reader.applyRootStyle(doc);
+    StyleDefBase* base = reader.fmtObject->baseStyle();
+    EXPECT_NE(listed, base);
+    EXPECT_EQ(base->styleName(), u"book");
+    EXPECT_EQ(base->record().colour, 0x0000FF00u);
+    EXPECT_EQ(harness::styleNames(*reader.fmtObject), (std::vector<std::string>{"book", "book"}));
+    EXPECT_EQ(reader.fmtObject->findStyleByName(u"book"), base);
+    EXPECT_EQ(listed->record().colour, 0x0000FF00u);
+}
+
 // The formats a style takes from its rule.
 struct CharCase {
     const char* what;

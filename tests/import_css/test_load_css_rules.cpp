@@ -160,6 +160,32 @@ TEST(LoadCssRules, RealCompanionEndToEnd) {
     EXPECT_EQ(div->record().charPresence & 0x100, 0u);
 }
 
+TEST(LoadCssRules, FormatsOfTheCompanionReachTheRule) {
+    CssRuleMap rules;
+    ASSERT_EQ(loadCssRules(filterLibraryFolder(), nullptr,
+                           "li { display: list-item; list-style-type: square; font-size: 12pt;"
+                           " text-align: center; line-height: 150%; font-family: serif; width: 1in;"
+                           " height: 0.5in; direction: rtl; font-style: italic }",
+                           rules, nullptr),
+              ResultOk);
+    const CCSSStyleDef* li = rules.find(u"li");
+    ASSERT_NE(li, nullptr);
+    const StyleRecord& r = li->record();
+    EXPECT_EQ(li->display, 23);
+    EXPECT_EQ(r.paraDef.listType, 2);
+    EXPECT_EQ(r.paraDef.bulletChar, 0x25AA);
+    EXPECT_EQ(r.paraPresence & 0x800, 0x800u);
+    EXPECT_EQ(r.fontRecord.lfHeight, -240);
+    EXPECT_EQ(r.paraDef.alignment(), 2);
+    EXPECT_EQ(r.paraDef.lineSpacing, 150);
+    EXPECT_STREQ(r.fontRecord.lfFaceName, "Times New Roman");
+    EXPECT_EQ(r.fontRecord.lfItalic, 1);
+    EXPECT_EQ(li->cssWidth, 1440);
+    EXPECT_EQ(li->cssHeight, 720);
+    EXPECT_EQ(li->direction, 1);
+    EXPECT_EQ(r.charPresence & 0xB, 0xBu);
+}
+
 TEST(LoadCssRules, ExistingRulesKeepTheirSelectors) {
     CssRuleMap rules;
     auto star = std::make_unique<CCSSStyleDef>(nullptr, u"*");
