@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "import/dom/dom_types.h"
@@ -146,6 +147,8 @@ class DtdReader {
     // Bounds against hostile texts: nesting of references, groups and included sections, and the
     // total replacement text inserted by one parse.
     int specialDepth = 0;
+    // Where each declaration node stands, so that long models do not search the store per particle.
+    std::unordered_map<std::u16string, std::uint64_t> declarationIndex;
     int sectionDepth = 0;
     std::size_t splicedUnits = 0;
 };
