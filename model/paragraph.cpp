@@ -6,10 +6,10 @@
 
 Paragraph::Paragraph(TextBlock& owner, StyleDefBase* style) : owner(&owner), style(style) {
     if (style != nullptr) {
-        style->registerFormatsIn(owner);
+        // The kept format is the one the style's own format matches, so no copy of it is needed.
+        const ParaDef* format = style->registerFormatsIn(owner);
         paraStyleNumber = style->styleNumber();
-        ParaDefPtr format = style->getParaDef();
-        formatNumber = static_cast<std::uint16_t>(owner.paraFormatIndex(format.get()) + 1);
+        formatNumber = static_cast<std::uint16_t>(owner.paraFormatIndex(format) + 1);
     }
     first = last = static_cast<std::uint16_t>(owner.textLength() + 1);
 }

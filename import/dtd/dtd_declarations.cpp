@@ -21,6 +21,8 @@ bool isIndicator(char16_t c) {
 
 std::uint64_t DtdReader::append(ContentNode node) {
     nodes.push_back(std::move(node));
+    const ContentNode& added = nodes.back();
+    if (added.nodeKind == DeclarationNode && !added.name.empty()) declarationIndex[added.name] = nodes.size();
     return nodes.size();
 }
 

@@ -36,10 +36,21 @@ void DtdReader::parseText(std::u16string text, std::uint32_t start) {
     loaded = !nodes.empty();
     dtdText.clear();
     entities.clear();
+    parameterEntityIndex.clear();
+    generalEntityIndex.clear();
 }
 
 std::uint64_t DtdReader::findNode(const std::u16string& name, std::int32_t kind) const {
     if (name.empty()) return 0;
+    if (kind == DeclarationNode) {
+        // Every declaration node the parser appends is indexed; a stale entry falls back to the scan.
+        const auto found = declarationIndex.find(name);
+        if (found == declarationIndex.end()) return 0;
+        if (found->second <= nodes.size()) {
+            const ContentNode& node = nodes[found->second - 1];
+            if (node.nodeKind == kind && node.name == name) return found->second;
+        }
+    }
     for (std::size_t i = nodes.size(); i > 0; --i) {
         if (nodes[i - 1].nodeKind == kind && nodes[i - 1].name == name) return i;
     }

@@ -9,7 +9,7 @@ namespace {
 
 // Deeper nesting of references inside references only comes from hostile texts; past it a markup
 // character is left as it stands.
-constexpr int kMaxSpecialDepth = 100;
+constexpr int kMaxSpecialDepth = 32;
 
 class DepthGuard {
   public:
@@ -166,7 +166,7 @@ bool DtdReader::skipComment(const ScanState& lessThan) {
 
 bool DtdReader::spliceText(const std::u16string& text) {
     // Replacement texts that keep multiplying stop being inserted; the references then vanish.
-    static constexpr std::size_t kMaxSplicedUnits = std::size_t{1} << 23;
+    static constexpr std::size_t kMaxSplicedUnits = std::size_t{1} << 21;
     if (text.empty() || text.size() > kMaxSplicedUnits - splicedUnits) return false;
     splicedUnits += text.size();
     dtdText.insert(text);

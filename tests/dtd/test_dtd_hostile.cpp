@@ -1,0 +1,86 @@
+// Hostile DTD texts end in bounded time, keep what was stored before, and never crash.
+#include <chrono>
+
+#include "tests/dtd/dtd_fixture.h"
+
+namespace {
+
+using dtdtest::declarations;
+using dtdtest::model;
+
+std::u16string repeat(const std::u16string& s, int n) {
+    std::u16string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Ten levels of ten references each: 10^10 times the first value if expanded in full.
+std::u16string laughs(const std::u16string& first) {
+    std::u16string text = u"<!ENTITY % l0 '" + first + u"'>";
+    for (int level = 1; level <= 10; ++level) {
+        text += u"<!ENTITY % l" + dtdtest::widen(std::to_string(level)) + u" '" +
+                repeat(u"&#37;l" + dtdtest::widen(std::to_string(level - 1)) + u";", 10) + u"'>";
+    }
+    return text;
+}
+
+TEST(DtdHostile, EndsAndKeepsWhatWasStored) {
+    const struct {
+        const char* what;
+        std::u16string text;
+        const char* declared;
+    } cases[] = {
+        {"deeply nested groups",
+         u"<!ELEMENT a " + repeat(u"(", 100000) + u"b" + repeat(u")", 100000) + u"><!ELEMENT z EMPTY>",
+         "a b z"},
+        {"deeply nested included sections",
+         u"<!ELEMENT first EMPTY>" + repeat(u"<![INCLUDE[", 100000) + u"<!ELEMENT deep EMPTY>" +
+             repeat(u"]]>", 100000),
+         "first"},
+        {"a run of '&'", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"&", 200000) + u"c)>", "a b"},
+        {"a run of '%'", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"%", 200000) + u"c)>", "a b"},
+        {"a run of '<'", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"<", 200000) + u"c)>", "a b"},
+        {"references inside references", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"&#%&", 50000) + u")>",
+         "a b"},
+        {"a recursive parameter entity", u"<!ELEMENT a EMPTY><!ENTITY % r '&#37;r;'><!ELEMENT b (%r;)>",
+         "a b"},
+        {"a recursive entity between declarations", u"<!ELEMENT a EMPTY><!ENTITY % r '&#37;r;'>%r;", "a"},
+        {"unterminated element", u"<!ELEMENT a (b, (c", "a b c"},
+        {"unterminated entity", u"<!ELEMENT a ANY><!ENTITY e 'abc", "a"},
+        {"unterminated attribute list", u"<!ELEMENT a ANY><!ATTLIST a b CDATA 'x", "a"},
+        {"unterminated comment", u"<!ELEMENT a ANY><!-- x", "a"},
+        {"unterminated ignored section", u"<!ELEMENT a ANY><![IGNORE[ <![ <![", "a"},
+        {"unterminated processing instruction", u"<!ELEMENT a ANY><?pi ?", "a"},
+        {"unterminated character reference", u"<!ELEMENT a (&#x", "a"},
+        {"a stray attribute list", u"<!ELEMENT a ANY><!ATTLIST a " + repeat(u"= ", 100000) + u">", "a"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        DtdReader r;
+        dtdtest::parse(r, c.text);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        EXPECT_EQ(declarations(r), c.declared) << c.what;
+        EXPECT_LT(seconds, 20) << c.what;
+    }
+}
+
+TEST(DtdHostile, ReplacementTextStopsGrowingButTheParseGoesOn) {
+    const struct {
+        const char* what;
+        std::u16string first;
+    } cases[] = {
+        {"one endless name", u"lol"},
+        {"endless particles", u"lol,"},
+    };
+    for (const auto& c : cases) {
+        DtdReader r;
+        dtdtest::parse(r, laughs(c.first) + u"<!ELEMENT x (%l10;)><!ELEMENT y (p | q)>");
+        EXPECT_EQ(model(r, u"y"), "cho(p|q)") << c.what;
+        EXPECT_LT(r.nodes.size(), std::size_t{1} << 21) << c.what;
+        for (const ContentNode& n : r.nodes) ASSERT_LE(n.name.size(), std::size_t{1} << 21) << c.what;
+    }
+}
+
+}  // namespace

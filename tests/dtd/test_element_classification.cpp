@@ -1,0 +1,168 @@
+// Classification of document elements against the stored content models, and the declarations
+// that contain an element.
+#include "import/dom/dom_calls.h"
+#include "qdplatform/windows.h"
+#include "tests/dtd/dtd_fixture.h"
+
+namespace {
+
+class ComApartment {
+  public:
+    ComApartment() { CoInitialize(nullptr); }
+    ~ComApartment() { CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
+class ElementClassification : public ::testing::Test {
+  protected:
+    ComApartment com;
+
+    IXMLDOMDocumentPtr document(const std::u16string& xml) {
+        IXMLDOMDocumentPtr doc = dom::createDocument();
+        EXPECT_TRUE(doc);
+        if (!doc) return doc;
+        _bstr_t text(xml.c_str());
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(doc->loadXML(text.GetBSTR(), &ok), S_OK);
+        return doc;
+    }
+    // The first child of the document element.
+    static IXMLDOMNodePtr firstChild(IXMLDOMDocument* doc) {
+        return dom::listItem(dom::childNodes(dom::documentElement(doc)), 0);
+    }
+};
+
+TEST_F(ElementClassification, ByTheContainersModel) {
+    const struct {
+        const char16_t* model;
+        std::uint32_t value;
+    } cases[] = {
+        {u"(a, b)", 0x1A},
+        {u"(a?, b)", 0x16},
+        {u"(a*, b)", 0x26},
+        {u"(a+, b)", 0x2A},
+        {u"(a | b)", 0x06},
+        {u"(a | b)*", 0x06},
+        {u"(a* | b)", 0x26},
+        {u"(a+ | b)", 0x26},
+        {u"(#PCDATA | a)*", 0x26},
+        {u"(b, (a | d)*)", 0x06},
+        {u"(a, b, a?)", 0x12},
+        {u"(b)", 0x02},
+        {u"(b, (d, (a | e)))", 0x06},
+        {u"((a))", 0x1A},
+        {u"ANY", 0x02},
+        {u"(a)+", 0x1A},
+    };
+    IXMLDOMDocumentPtr doc = document(u"<c><a/></c>");
+    ASSERT_TRUE(doc);
+    const IXMLDOMNodePtr a = firstChild(doc);
+    for (const auto& c : cases) {
+        DtdReader r;
+        dtdtest::parse(r,
+                       u"<!ELEMENT c " + std::u16string(c.model) + u"><!ELEMENT a EMPTY><!ELEMENT b EMPTY>");
+        EXPECT_EQ(r.classifyElement(a, 0), c.value) << dtdtest::narrow(c.model);
+        EXPECT_EQ(r.classifyElement(a, r.findNode(u"c", DeclarationNode)), c.value)
+            << dtdtest::narrow(c.model);
+    }
+}
+
+TEST_F(ElementClassification, BaseClassAndWhatGivesZero) {
+    IXMLDOMDocumentPtr doc = document(u"<c>t<a/><u/><n/><!--x--></c>");
+    ASSERT_TRUE(doc);
+    const IXMLDOMNodePtr root = dom::documentElement(doc);
+    const IXMLDOMNodeListPtr children = dom::childNodes(root);
+    const IXMLDOMNodePtr text = dom::listItem(children, 0);
+    const IXMLDOMNodePtr a = dom::listItem(children, 1);
+    const IXMLDOMNodePtr u = dom::listItem(children, 2);
+    const IXMLDOMNodePtr n = dom::listItem(children, 3);
+    const IXMLDOMNodePtr comment = dom::listItem(children, 4);
+
+    DtdReader unloaded;
+    EXPECT_EQ(unloaded.classifyElement(a, 0), 0u) << "no DTD";
+
+    DtdReader r;
+    dtdtest::parse(r, u"<!ELEMENT c (a, u)><!ELEMENT a (#PCDATA)><!ELEMENT x (#PCDATA|c)*>");
+    const struct {
+        const char* what;
+        IXMLDOMNode* node;
+        std::uint64_t container;
+        std::uint32_t value;
+    } cases[] = {
+        {"mixed content declared", a, 0, 0x19},
+        {"referenced, never declared", u, 0, 0},
+        {"not declared at all", n, 0, 0},
+        {"a text node", text, 0, 0},
+        {"a comment", comment, 0, 0},
+        {"the document element alone", root, 0, 0x02},
+        {"the document element in a given container", root, r.findNode(u"x", DeclarationNode), 0x26},
+        {"a container without the element", a, r.findNode(u"x", DeclarationNode), 0x01},
+    };
+    for (const auto& c : cases) EXPECT_EQ(r.classifyElement(c.node, c.container), c.value) << c.what;
+
+    IXMLDOMDocumentPtr other = document(u"<q><a/></q>");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(r.classifyElement(firstChild(other), 0), 0x01u) << "parent without a declaration";
+}
+
+TEST_F(ElementClassification, NearestElementAncestorIsTheContainer) {
+    IXMLDOMDocumentPtr doc = document(u"<c><a/></c>");
+    ASSERT_TRUE(doc);
+    DtdReader r;
+    dtdtest::parse(r, u"<!ELEMENT c (a+)><!ELEMENT a EMPTY>");
+    const IXMLDOMNodePtr a = firstChild(doc);
+    EXPECT_EQ(r.classifyElement(a, 0), 0x2Au);
+    EXPECT_EQ(r.classifyElement(dom::createElement(doc, u"a"), 0), 0x02u) << "no parent at all";
+}
+
+TEST_F(ElementClassification, FindReferenceWalksDepthFirst) {
+    DtdReader r;
+    dtdtest::parse(r, u"<!ELEMENT c (a, (b, (a)), a)>");
+    const std::uint64_t c = r.findNode(u"c", DeclarationNode);
+    const std::uint64_t a = r.findNode(u"a", DeclarationNode);
+    std::vector<std::uint64_t> found;
+    std::uint64_t cursor = 0;
+    while (r.findReference(a, c, cursor) && found.size() < 10) found.push_back(cursor);
+    ASSERT_EQ(found.size(), 3u);
+    for (std::uint64_t p : found) EXPECT_EQ(r.nodes[p - 1].declaration, a);
+    EXPECT_LT(found[0], found[1]);
+    EXPECT_LT(found[1], found[2]);
+    EXPECT_FALSE(r.findReference(0, c, cursor));
+    EXPECT_FALSE(r.findReference(a, 0, cursor));
+}
+
+TEST(CollectContainers, DeclarationsWhoseModelsReferToTheElement) {
+    DtdReader r;
+    dtdtest::parse(r,
+                   u"<!ELEMENT x (a, (b | a?))><!ELEMENT y (#PCDATA | a)*><!ELEMENT z (q)><!ELEMENT a EMPTY>"
+                   u"<!ELEMENT w (u)>");
+    const struct {
+        const char16_t* name;
+        std::vector<std::u16string> before;
+        const char* appended;
+    } cases[] = {
+        {u"a", {}, "x y"}, {u"a", {u"x"}, "x y"},  // what was in out before is not looked at
+        {u"q", {}, "z"},   {u"u", {}, "w"},        // referenced but never declared
+        {u"x", {}, ""},    {u"missing", {}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<ContentNode> out;
+        for (const std::u16string& name : c.before) out.push_back(ContentNode{name});
+        const std::uint64_t count = r.collectContainers(c.name, out);
+        std::string names;
+        for (std::size_t i = c.before.size(); i < out.size(); ++i) {
+            if (!names.empty()) names += ' ';
+            names += dtdtest::narrow(out[i].name);
+            EXPECT_EQ(out[i].nodeKind, DeclarationNode);
+        }
+        EXPECT_EQ(names, c.appended) << dtdtest::narrow(c.name);
+        EXPECT_EQ(count, out.size() - c.before.size());
+    }
+    DtdReader unloaded;
+    std::vector<ContentNode> out;
+    EXPECT_EQ(unloaded.collectContainers(u"a", out), 0u);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
