@@ -29,10 +29,9 @@ char16_t predefinedEntity(const std::u16string& name) {
 }  // namespace
 
 const EntityDecl* DtdReader::findEntity(const std::u16string& name, std::int32_t kind) const {
-    for (const EntityDecl& entity : entities) {
-        if (entity.entityKind == kind && entity.name == name) return &entity;
-    }
-    return nullptr;
+    const auto& index = kind == ParameterEntity ? parameterEntityIndex : generalEntityIndex;
+    const auto found = index.find(name);
+    return found != index.end() && found->second < entities.size() ? &entities[found->second] : nullptr;
 }
 
 bool DtdReader::expandParameterEntity() {
@@ -172,7 +171,10 @@ void DtdReader::parseEntityDecl() {
     const std::u16string name = readName();
     std::size_t record = entities.size();
     const bool store = !name.empty() && findEntity(name, kind) == nullptr;
-    if (store) entities.push_back({name, u"", kind, 0});
+    if (store) {
+        entities.push_back({name, u"", kind, 0});
+        (kind == ParameterEntity ? parameterEntityIndex : generalEntityIndex)[name] = record;
+    }
 
     skipSpace();
     nextCharExpanded();

@@ -36,6 +36,8 @@ void DtdReader::parseText(std::u16string text, std::uint32_t start) {
     loaded = !nodes.empty();
     dtdText.clear();
     entities.clear();
+    parameterEntityIndex.clear();
+    generalEntityIndex.clear();
 }
 
 std::uint64_t DtdReader::findNode(const std::u16string& name, std::int32_t kind) const {

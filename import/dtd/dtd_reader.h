@@ -106,7 +106,7 @@ class DtdReader {
     void parseNotationDecl();
     void parseConditionalSection();
 
-    // Starts scanning a decoded text at start, with empty stores' entities; the parse that load runs.
+    // Parses a decoded text from index start, as load does once it has the text.
     void parseText(std::u16string text, std::uint32_t start);
 
     bool loaded = false;
@@ -149,6 +149,9 @@ class DtdReader {
     int specialDepth = 0;
     // Where each declaration node stands, so that long models do not search the store per particle.
     std::unordered_map<std::u16string, std::uint64_t> declarationIndex;
+    // Where each entity stands in entities, one map per kind.
+    std::unordered_map<std::u16string, std::size_t> parameterEntityIndex;
+    std::unordered_map<std::u16string, std::size_t> generalEntityIndex;
     int sectionDepth = 0;
     std::size_t splicedUnits = 0;
 };

@@ -9,7 +9,7 @@ namespace {
 
 // Deeper nesting of references inside references only comes from hostile texts; past it a markup
 // character is left as it stands.
-constexpr int kMaxSpecialDepth = 100;
+constexpr int kMaxSpecialDepth = 32;
 
 class DepthGuard {
   public:

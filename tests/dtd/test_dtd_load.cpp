@@ -1,4 +1,5 @@
 // Loading a DTD from a file: the location, the decodings, and when a load reads at all.
+#include "qdplatform/qdextras.h"
 #include "tests/dtd/dtd_fixture.h"
 
 namespace {
@@ -43,6 +44,27 @@ TEST(DtdLoad, Decodings) {
         r.load(folder.url("d.dtd"), u"");
         EXPECT_EQ(declarations(r), c.declared) << c.what;
         EXPECT_EQ(r.loaded, *c.declared != '\0') << c.what;
+    }
+}
+
+TEST(DtdLoad, AnsiCodePageWhenTheUtf8ConversionFails) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* declared;
+    } cases[] = {
+        {"ANSI letters", "<!ELEMENT caf\xE9 (na\xEFve)>", "caf\\u00E9 na\\u00EFve"},
+        {"a UTF-8 byte-order mark is no mark in ANSI", "\xEF\xBB\xBF<!ELEMENT a EMPTY>", ""},
+        {"UTF-16 needs no conversion", utf16(u"<!ELEMENT a EMPTY>", false), "a"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.write("d.dtd", c.bytes);
+        DtdReader r;
+        qdFailAlways(QD_FAIL_UTF8_TO_WIDE, TRUE);
+        r.load(folder.url("d.dtd"), u"");
+        qdFailReset();
+        EXPECT_EQ(declarations(r), c.declared) << c.what;
     }
 }
 

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "../support/python_server.h"
 #include "import/location/url.h"
 #include "qdplatform/qdextras.h"
 
@@ -67,31 +68,14 @@ class FetchInternet : public ::testing::Test {
         folder_ = std::filesystem::temp_directory_path() / ("qd-location-http-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "server.py") << kServer;
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            const std::string script = (folder_ / "server.py").string();
-            execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* reader = fdopen(out[0], "r");
-        ASSERT_NE(reader, nullptr);
-        ASSERT_EQ(std::fscanf(reader, "%d", &port_), 1) << "the test server did not start";
-        std::fclose(reader);
+        server_ = std::make_unique<qdtest::PythonServer>(
+            std::vector<std::string>{(folder_ / "server.py").string()}, 1);
+        ASSERT_TRUE(server_->started()) << "the test server did not start";
+        port_ = server_->port();
     }
 
     static void TearDownTestSuite() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        server_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
@@ -105,7 +89,7 @@ class FetchInternet : public ::testing::Test {
 
     static std::unique_ptr<std::string> get(const std::string& path) { return Url(at(path)).fetch(); }
 
-    static inline pid_t pid_ = -1;
+    static inline std::unique_ptr<qdtest::PythonServer> server_;
     static inline int port_ = 0;
     static inline std::filesystem::path folder_;
 };

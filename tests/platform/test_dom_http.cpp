@@ -1,13 +1,10 @@
 // Loading over http from a loopback server the test starts and stops itself.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
+#include "../support/python_server.h"
 #include "dom_test_support.h"
 
 using namespace domtest;
@@ -26,50 +23,30 @@ int freePort() {
     return ntohs(address.sin_port);
 }
 
-bool accepting(int port) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(s);
-    return ok;
-}
+// python3's static file server over a folder, on a free port of 127.0.0.1 only.
+const char kStaticServer[] = R"PY(
+import functools, http.server, sys
 
-// python3's static file server over a folder, on 127.0.0.1 only.
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=sys.argv[1]))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
 class LoopbackServer {
   public:
-    explicit LoopbackServer(const std::string& folder) : port_(freePort()) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            std::string port = std::to_string(port_);
-            execlp("python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                   folder.c_str(), port.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !accepting(port_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~LoopbackServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    LoopbackServer(const LoopbackServer&) = delete;
-    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    explicit LoopbackServer(const std::string& folder) : server_({"-c", kStaticServer, folder}, 1) {}
 
     std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + "/" + path;
     }
-    bool up() const { return accepting(port_); }
+    bool up() const { return server_.started(); }
 
   private:
-    int port_;
-    pid_t pid_ = -1;
+    qdtest::PythonServer server_;
 };
 
 TEST(DomHttp, LoadsADocumentAndItsDtdOverHttp) {

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "../../platform/src/internet/fetch.h"
+#include "../support/python_server.h"
 #include "qdplatform/qdextras.h"
 #include "qdplatform/wininet.h"
 
@@ -100,36 +101,19 @@ class InternetTest : public ::testing::Test {
         std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
                            key + " -out " + cert + " >/dev/null 2>&1";
         bool haveCert = std::system(make.c_str()) == 0;
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::string script = (folder_ / "server.py").string();
-            if (haveCert) {
-                execlp("python3", "python3", script.c_str(), cert.c_str(), key.c_str(),
-                       static_cast<char*>(nullptr));
-            } else {
-                execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
-            }
-            _exit(127);
+        std::vector<std::string> args{(folder_ / "server.py").string()};
+        if (haveCert) {
+            args.push_back(cert);
+            args.push_back(key);
         }
-        close(out[1]);
-        FILE* reader = fdopen(out[0], "r");
-        ASSERT_NE(reader, nullptr);
-        ASSERT_EQ(std::fscanf(reader, "%d %d", &port_, &tlsPort_), 2) << "the test server did not start";
-        std::fclose(reader);
+        server_ = std::make_unique<qdtest::PythonServer>(args, 2);
+        ASSERT_TRUE(server_->started(2)) << "the test server did not start";
+        port_ = server_->port(0);
+        tlsPort_ = server_->port(1);
     }
 
     static void TearDownTestSuite() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        server_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
@@ -175,7 +159,7 @@ class InternetTest : public ::testing::Test {
         }
     }
 
-    static inline pid_t pid_ = -1;
+    static inline std::unique_ptr<qdtest::PythonServer> server_;
     static inline int port_ = 0;
     static inline int tlsPort_ = 0;
     static inline std::filesystem::path folder_;

@@ -20,6 +20,7 @@ enum QdFailPoint : int {
     QD_FAIL_HEAP_ALLOC,    // the n-th plain-heap buffer a module takes through qdHeapAlloc
     QD_FAIL_DOM_CREATE,    // the DOM's node factories (createElement, createTextNode, ...)
     QD_FAIL_SAFEARRAY_CREATE,
+    QD_FAIL_UTF8_TO_WIDE,  // MultiByteToWideChar from UTF-8 (the DTD reader's fallback to ANSI)
     QD_FAIL_POINT_COUNT
 };
 QD_API void qdFailAfter(QdFailPoint point, int n);

@@ -2,6 +2,7 @@
 
 #include <libxml/xmlsave.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,12 +205,16 @@ HRESULT NodeState::setNodeValue(const VARIANT& value) {
     return setData(text);
 }
 
-HRESULT NodeState::setData(const std::string& utf8) {
+HRESULT NodeState::setData(std::string_view utf8) {
     if (isEntityContent(node_)) return E_FAIL;
+    const auto* text = reinterpret_cast<const xmlChar*>(utf8.data());
     if (node_->type == XML_ATTRIBUTE_NODE)
-        return setRawAttributeValue(reinterpret_cast<xmlAttrPtr>(node_), asXml(utf8)) ? S_OK : E_OUTOFMEMORY;
+        return setRawAttributeValue(reinterpret_cast<xmlAttrPtr>(node_), text) ? S_OK : E_OUTOFMEMORY;
     // Character data is stored as given: no entity parsing for these node kinds.
-    xmlNodeSetContent(node_, asXml(utf8));
+    if (utf8.size() <= INT_MAX)
+        xmlNodeSetContentLen(node_, text, static_cast<int>(utf8.size()));
+    else
+        xmlNodeSetContent(node_, text);
     return S_OK;
 }
 
@@ -411,12 +416,14 @@ HRESULT NodeState::text(BSTR* value) {
 }
 
 HRESULT NodeState::setText(BSTR value) {
-    std::string utf8 = utf8FromBstr(value);
+    Utf8Bstr converted(value);
+    const std::string_view utf8 = converted.view();
     if (isCharacterData(node_) || node_->type == XML_ATTRIBUTE_NODE) return setData(utf8);
     if (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_FRAG_NODE) return E_FAIL;
     if (isEntityContent(node_)) return E_FAIL;
     xmlNodePtr text = nullptr;
-    if (!utf8.empty() && !(text = xmlNewDocText(tree_->doc(), asXml(utf8)))) return E_OUTOFMEMORY;
+    if (!utf8.empty() && !(text = xmlNewDocText(tree_->doc(), reinterpret_cast<const xmlChar*>(utf8.data()))))
+        return E_OUTOFMEMORY;
     while (xmlNodePtr child = node_->children) tree_->detach(child);
     if (text) link(node_, text, nullptr);
     tree_->childrenChanged(node_);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "qdplatform/msxml.h"
 
@@ -66,7 +67,8 @@ class NodeState {
     virtual ~NodeState() = default;
 
     // Replaces the node's character data as given, keeping the node.
-    HRESULT setData(const std::string& utf8);
+    // utf8.data()[utf8.size()] is NUL.
+    HRESULT setData(std::string_view utf8);
     HRESULT insertNode(NodeState& child, xmlNodePtr before, IXMLDOMNode** inserted);
 
     std::atomic<ULONG> refs_{1};

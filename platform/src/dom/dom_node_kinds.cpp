@@ -127,7 +127,10 @@ template <class I>
 class CharacterData : public TreeNode<I> {
   public:
     HRESULT STDMETHODCALLTYPE get_data(BSTR* data) override { return returnBstr(content(this->node_), data); }
-    HRESULT STDMETHODCALLTYPE put_data(BSTR data) override { return this->setData(utf8FromBstr(data)); }
+    HRESULT STDMETHODCALLTYPE put_data(BSTR data) override {
+        Utf8Bstr text(data);
+        return this->setData(text.view());
+    }
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
         if (!length) return E_POINTER;
         *length = static_cast<LONG>(units().size());
@@ -254,7 +257,10 @@ class ProcessingInstruction final : public TreeNode<IXMLDOMProcessingInstruction
     ProcessingInstruction(Tree* tree, xmlNodePtr node) : TreeNode(tree, node) {}
     HRESULT STDMETHODCALLTYPE get_target(BSTR* target) override { return nodeName(target); }
     HRESULT STDMETHODCALLTYPE get_data(BSTR* data) override { return returnBstr(content(node_), data); }
-    HRESULT STDMETHODCALLTYPE put_data(BSTR data) override { return setData(utf8FromBstr(data)); }
+    HRESULT STDMETHODCALLTYPE put_data(BSTR data) override {
+        Utf8Bstr text(data);
+        return setData(text.view());
+    }
 
   private:
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMProcessingInstruction>(riid); }

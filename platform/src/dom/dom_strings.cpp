@@ -1,5 +1,8 @@
 #include "dom/dom_strings.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "com/bstr_room.h"
 #include "kernel/utf.h"
 
@@ -20,6 +23,48 @@ BSTR newBstrFromUtf8(std::string_view text) {
 std::string utf8FromBstr(BSTR text) {
     if (!text) return {};
     return qd::utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+}
+
+namespace {
+
+// Past this many bytes a text gets its own string: the thread's buffer stays small.
+constexpr std::size_t kScratchLimit = std::size_t{1} << 18;
+
+struct Scratch {
+    std::unique_ptr<char[]> room;
+    std::size_t size = 0;
+    bool busy = false;
+};
+
+thread_local Scratch scratch;
+
+}  // namespace
+
+Utf8Bstr::Utf8Bstr(BSTR text) {
+    const std::u16string_view units =
+        text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
+    // Every UTF-16 unit makes at most three bytes (a surrogate pair makes four of its two).
+    const std::size_t most = units.size() * 3 + 1;
+    if (scratch.busy || most > kScratchLimit) {
+        owned_ = utf8FromBstr(text);
+        view_ = owned_;
+        return;
+    }
+    if (scratch.size < most) {
+        const std::size_t size = std::max<std::size_t>(most, 4096);
+        scratch.room = std::make_unique_for_overwrite<char[]>(size);
+        scratch.size = size;
+    }
+    bool wellFormed = true;
+    const std::size_t length = qd::utf16ToUtf8(units, scratch.room.get(), wellFormed);
+    scratch.room[length] = '\0';
+    scratch.busy = true;
+    borrowed_ = true;
+    view_ = std::string_view(scratch.room.get(), length);
+}
+
+Utf8Bstr::~Utf8Bstr() {
+    if (borrowed_) scratch.busy = false;
 }
 
 HRESULT returnBstr(std::string_view utf8, BSTR* out) {

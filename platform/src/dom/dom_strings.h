@@ -23,6 +23,25 @@ inline const xmlChar* asXml(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
 }
 
+// utf8FromBstr's bytes, followed by a NUL byte, while the object lives. Text is set on nearly
+// every node of an import: short texts go through a buffer the thread keeps for one of these at
+// a time rather than through a new string each.
+class Utf8Bstr {
+  public:
+    explicit Utf8Bstr(BSTR text);
+    ~Utf8Bstr();
+    Utf8Bstr(const Utf8Bstr&) = delete;
+    Utf8Bstr& operator=(const Utf8Bstr&) = delete;
+
+    // data()[size()] is NUL.
+    std::string_view view() const { return view_; }
+
+  private:
+    std::string owned_;
+    std::string_view view_;
+    bool borrowed_ = false;
+};
+
 // Stores a new BSTR in *out: S_OK, or E_OUTOFMEMORY with *out null.
 HRESULT returnBstr(std::string_view utf8, BSTR* out);
 

@@ -6,6 +6,7 @@
 
 #include "kernel/utf.h"
 #include "qdplatform/kernel.h"
+#include "qdplatform/qdextras.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ QD_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int so
             break;
         }
         case Page::Utf8: {
-            if ((flags & ~MB_ERR_INVALID_CHARS) != 0) return 0;
+            if ((flags & ~MB_ERR_INVALID_CHARS) != 0 || qdShouldFail(QD_FAIL_UTF8_TO_WIDE)) return 0;
             bool wellFormed = true;
             converted = qd::utf8ToUtf16(text, wellFormed);
             if (!wellFormed && (flags & MB_ERR_INVALID_CHARS) != 0) return 0;
