@@ -1,6 +1,7 @@
 #include "dom/dom_child_index.h"
 
 #include <atomic>
+#include <new>
 
 namespace qd::dom {
 
@@ -50,10 +51,13 @@ void ChildIndex::forget(xmlNodePtr parent) {
     if (droppedBytes_ > kDroppedSlack && droppedBytes_ > madeBytes_ / 2) dropAll();
 }
 
+void ChildIndex::makeMap() {
+    lists_ = new (arena_.allocate(sizeof(Map), alignof(Map))) Map(&arena_);
+}
+
 void ChildIndex::dropAll() {
-    lists_.reset();
     arena_.release();
-    lists_.emplace(&arena_);
+    makeMap();
     madeBytes_ = 0;
     droppedBytes_ = 0;
     stamp_ = newStamp();

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,7 +18,9 @@ class ChildIndex {
   public:
     using List = std::pmr::vector<xmlNodePtr>;
 
-    ChildIndex() : stamp_(newStamp()) { lists_.emplace(&arena_); }
+    ChildIndex() : stamp_(newStamp()) { makeMap(); }
+    ChildIndex(const ChildIndex&) = delete;
+    ChildIndex& operator=(const ChildIndex&) = delete;
 
     // Changes whenever a list is dropped, and differs between indexes: a list found while the
     // stamp was the same is still the one kept.
@@ -33,11 +34,16 @@ class ChildIndex {
     void forget(xmlNodePtr parent);
 
   private:
+    using Map = std::pmr::unordered_map<xmlNodePtr, List>;
+
     static std::uint64_t newStamp();
+    void makeMap();
     void dropAll();
 
     std::pmr::monotonic_buffer_resource arena_;
-    std::optional<std::pmr::unordered_map<xmlNodePtr, List>> lists_;
+    // The map, its nodes and its lists hold nothing but arena memory: the map is made in the arena
+    // too and goes with it, unwalked (a walk touches every list once more, long after it was used).
+    Map* lists_ = nullptr;
     std::size_t madeBytes_ = 0;
     std::size_t droppedBytes_ = 0;
     std::uint64_t stamp_;
