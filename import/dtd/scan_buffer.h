@@ -13,9 +13,6 @@ class ScanBuffer {
     void assign(std::u16string_view text, std::uint32_t start);
     void clear();
 
-    bool empty() const { return consumed_.empty() && pending_.empty(); }
-    // No unit is left at the cursor.
-    bool exhausted() const { return pending_.empty(); }
     // The unit at the cursor; 0 when none is left.
     char16_t peek() const { return pending_.empty() ? u'\0' : pending_.back(); }
     // The unit at the cursor, which the cursor then passes; 0 (and no move) when none is left.
@@ -27,7 +24,6 @@ class ScanBuffer {
     void seek(std::uint32_t position);
     // Inserts the text at the cursor, which then stands before it.
     void insert(std::u16string_view text);
-    std::size_t size() const { return consumed_.size() + pending_.size(); }
     // The whole text, for inspection.
     std::u16string text() const;
 

@@ -64,6 +64,8 @@ TEST(DtdEntities, ReferencesWhileParsing) {
         {"entity declared later is unknown", u"<!ELEMENT x (a%i;)><!ENTITY % i ', b'>", "seq(a)"},
         {"external parameter entity vanishes", u"<!ENTITY % e SYSTEM 'e.dtd'><!ELEMENT x (a%e;)>", "seq(a)"},
         {"character reference in a name", u"<!ELEMENT x (&#97;b)>", "seq(ab)"},
+        {"a reference that names the entity to expand",
+         u"<!ENTITY % n 'm'><!ENTITY % m 'y'><!ELEMENT x (%%n;;)>", "seq(y)"},
         {"comment inside a model", u"<!ELEMENT x (a, <!-- c --> b)>", "seq(a,b)"},
     };
     for (const auto& c : cases) {

@@ -93,3 +93,26 @@ TEST(DtdScanner, SpliceInsertsAtTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScanBuffer, SeekBackRereadsWhatWasInserted) {
+    ScanBuffer b;
+    b.assign(u"abcdef", 1);
+    EXPECT_EQ(b.take(), u'b');
+    EXPECT_EQ(b.take(), u'c');
+    b.insert(u"XY");
+    EXPECT_EQ(b.text(), u"abcXYdef");
+    EXPECT_EQ(b.before(), u'c');
+    b.seek(1);
+    b.seek(5);  // ahead of the cursor: ignored
+    std::u16string rest;
+    for (char16_t c = b.take(); c != 0; c = b.take()) rest += c;
+    EXPECT_EQ(rest, u"bcXYdef");
+    EXPECT_EQ(b.position(), 8u);
+    EXPECT_EQ(b.peek(), u'\0');
+    b.assign(u"ab", 9);
+    EXPECT_EQ(b.position(), 2u) << "a start past the end is clamped";
+}
+
+}  // namespace
