@@ -184,4 +184,24 @@ TEST(DomParseError, LoadXmlTakesUtf16Text) {
     EXPECT_EQ(doc->get_url(&url), S_FALSE);
 }
 
+// The same fault behind more well-formed lines: its position moves by exactly their bytes and
+// lines, however far into the document it is.
+TEST(DomParseError, PositionFarIntoALargeDocument) {
+    const std::string tail = "<b>x</b>\n</c>\n</a>";
+    const std::string line = "<b>some text in a row</b>\n";
+    IXMLDOMDocumentPtr doc = newDocument();
+    const LoadOutcome near = loadBytes(doc, "<a>\n" + tail);
+    ASSERT_EQ(near.errorCode, QD_XML_E_SYNTAX);
+    for (std::size_t lines : {std::size_t{3000}, std::size_t{90000}}) {
+        std::string bytes = "<a>\n";
+        for (std::size_t i = 0; i < lines; ++i) bytes += line;
+        bytes += tail;
+        const LoadOutcome far = loadBytes(doc, bytes);
+        EXPECT_EQ(far.errorCode, QD_XML_E_SYNTAX) << lines;
+        EXPECT_EQ(far.line, near.line + static_cast<LONG>(lines)) << lines;
+        EXPECT_EQ(far.linepos, near.linepos) << lines;
+        EXPECT_EQ(far.filepos, near.filepos + static_cast<LONG>(lines * line.size())) << lines;
+    }
+}
+
 }  // namespace

@@ -114,6 +114,10 @@ TEST(DomStrings, PutTextRoundTrips) {
         {u"plain ascii past sixteen units", u"plain ascii past sixteen units"},
         {u"caf\u00e9 \u20ac \xd83d\xde00 end", u"caf\u00e9 \u20ac \xd83d\xde00 end"},
         {std::u16string(u"x\xd83dy", 3), u"x\ufffdy"},
+        // Texts on either side of the size a thread keeps a buffer for, then a short one again.
+        {std::u16string(80000, u'\u20ac'), std::u16string(80000, u'\u20ac')},
+        {std::u16string(100000, u'\u20ac') + u"\xd83d", std::u16string(100000, u'\u20ac') + u"\ufffd"},
+        {u"short after long", u"short after long"},
     };
     for (const auto& c : cases) {
         IXMLDOMDocumentPtr doc = parsed("<a>old</a>");
