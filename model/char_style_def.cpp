@@ -53,8 +53,12 @@ ParaDefPtr CharStyleDef::getParaDef() const {
 }
 
 void CharStyleDef::registerIn(FmtObject& document) {
-    if (document.findStyle(this) >= 0) return;
-    document.adoptStyle(this);
+    document.registerStyle(this);
+}
+
+std::uint16_t CharStyleDef::registerNumberIn(FmtObject& document) {
+    const int position = document.registerStyle(this);
+    return owner() == &document ? static_cast<std::uint16_t>(position + 1) : styleNumber();
 }
 
 const ParaDef* CharStyleDef::registerFormatsIn(TextBlock& block) {

@@ -16,6 +16,7 @@ class CharStyleDef : public StyleDefBase {
     StyleDefPtr deriveCharStyle(const std::u16string& name) override;
     ParaDefPtr getParaDef() const override;
     void registerIn(FmtObject& document) override;
+    std::uint16_t registerNumberIn(FmtObject& document) override;
     const ParaDef* registerFormatsIn(TextBlock& block) override;
     void adoptParent(StyleDefBase* parent) override;
 };

@@ -55,6 +55,13 @@ void FmtObject::adopt(StyleDefBase* style) {
     docInfo_.record.styleCount = static_cast<std::uint16_t>(list.size());
 }
 
+int FmtObject::registerStyle(StyleDefBase* style) {
+    const int position = findStyle(style);
+    if (position >= 0) return position;
+    adopt(style);
+    return static_cast<int>(docInfo_.styles.size() - 1);
+}
+
 int FmtObject::findStyle(const StyleDefBase* style) const {
     if (style == nullptr) return -1;
     auto named = styleNames_.find(style->styleName());

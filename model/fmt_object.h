@@ -46,6 +46,8 @@ class FmtObject {
     void adoptStyle(StyleDefBase* style);
     // 0-based position of the first style equal to `style` (isSameStyle), -1 when none or absent.
     int findStyle(const StyleDefBase* style) const;
+    // The position of the first equal style, adopting the style at the end when there is none.
+    int registerStyle(StyleDefBase* style);
     // The first style whose name equals `name` exactly, or none.
     StyleDefBase* findStyleByName(const std::u16string& name) const;
 

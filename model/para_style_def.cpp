@@ -81,8 +81,12 @@ ParaDefPtr ParaStyleDef::getParaDef() const {
 }
 
 void ParaStyleDef::registerIn(FmtObject& document) {
-    if (document.findStyle(this) >= 0) return;
-    document.adoptStyle(this);
+    document.registerStyle(this);
+}
+
+std::uint16_t ParaStyleDef::registerNumberIn(FmtObject& document) {
+    const int position = document.registerStyle(this);
+    return owner() == &document ? static_cast<std::uint16_t>(position + 1) : styleNumber();
 }
 
 const ParaDef* ParaStyleDef::registerFormatsIn(TextBlock& block) {

@@ -20,6 +20,7 @@ class ParaStyleDef : public StyleDefBase {
     void setParaDef(const ParaDef* paraDef) override;
     ParaDefPtr getParaDef() const override;
     void registerIn(FmtObject& document) override;
+    std::uint16_t registerNumberIn(FmtObject& document) override;
     const ParaDef* registerFormatsIn(TextBlock& block) override;
     void adoptParent(StyleDefBase* parent) override;
 

@@ -13,6 +13,8 @@ class Paragraph {
     // With a style, its formats enter the block and the numbers are looked up; the range starts (and
     // ends) one past the block's counted characters.
     Paragraph(TextBlock& owner, StyleDefBase* style);
+    // As above, with the style's number already known.
+    Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber);
     Paragraph(const Paragraph&) = delete;
     Paragraph& operator=(const Paragraph&) = delete;
     virtual ~Paragraph() = default;

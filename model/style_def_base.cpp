@@ -154,6 +154,11 @@ FontDef* StyleDefBase::registerFont(TextBlock& block) const {
                          styleRecord_.background);
 }
 
+std::uint16_t StyleDefBase::registerNumberIn(FmtObject& document) {
+    registerIn(document);
+    return styleNumber();
+}
+
 std::uint16_t StyleDefBase::styleNumber() const {
     if (owner_ == nullptr) return 0;
     return static_cast<std::uint16_t>(owner_->findStyle(this) + 1);

@@ -49,6 +49,8 @@ class StyleDefBase {
     // Enters the style in the document's list unless an equal style is there. A style that entered
     // belongs to the document from then on (isListed); otherwise it stays with its maker.
     virtual void registerIn(FmtObject& document) = 0;
+    // registerIn, then the style's number: the one search does both where the style can tell.
+    virtual std::uint16_t registerNumberIn(FmtObject& document);
     // Enters the style's font (and format) in the block's lists; the kept format, or none.
     virtual const ParaDef* registerFormatsIn(TextBlock& block) = 0;
     virtual void adoptParent(StyleDefBase* parent) = 0;

@@ -120,12 +120,11 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
             runStyle_ = charStyle;
-            charStyle->registerIn(*owner_);
+            const std::uint16_t number = charStyle->registerNumberIn(*owner_);
             const FontDef own = charStyle->recordFont();
             const bool ownFace = (charStyle->record().charPresence & CharPresence::kFaceName) != 0;
             const int position = fontIndex(ownFace ? &own : activeFont_.get());
-            startRun(static_cast<std::uint16_t>(position + 1), own.colour, own.background,
-                     charStyle->styleNumber(), n);
+            startRun(static_cast<std::uint16_t>(position + 1), own.colour, own.background, number, n);
         }
     } else {
         checkLimit(n);
@@ -214,9 +213,10 @@ int TextBlock::paraFormatIndex(const ParaDef* format) const {
 }
 
 Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
-    if (style != nullptr) style->registerIn(*owner_);
+    // Closing the active paragraph only adds styles at the end of the list, so the number stays.
+    const std::uint16_t number = style != nullptr ? style->registerNumberIn(*owner_) : std::uint16_t{0};
     if (activeParagraph_ != nullptr) close(*activeParagraph_);
-    paragraphs_.push_back(std::make_unique<Paragraph>(*this, style));
+    paragraphs_.push_back(std::make_unique<Paragraph>(*this, style, number));
     activeParagraph_ = paragraphs_.back().get();
     return activeParagraph_;
 }

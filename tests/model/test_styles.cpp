@@ -409,6 +409,34 @@ TEST(StyleList, RegisterInListsAStyleOnce) {
     EXPECT_FALSE(twin->isListed());
 }
 
+TEST(StyleList, RegisterNumberInGivesTheNumberOfTheFirstEqualStyle) {
+    FmtObject d(kFmtVersion);
+    FmtObject other(kFmtVersion);
+    StyleDefBase* para = d.baseStyle()->deriveParaStyle(u"p").release();
+    StyleDefBase* chr = d.baseStyle()->deriveCharStyle(u"c").release();
+    StyleDefPtr twin = d.baseStyle()->deriveCharStyle(u"c");
+    StyleDefPtr foreign = other.baseStyle()->deriveParaStyle(u"f");
+    struct Case {
+        StyleDefBase* style;
+        std::uint16_t number;
+        std::size_t listSize;
+    };
+    const Case cases[] = {
+        {para, 2, 2},           // adopted at the end
+        {chr, 3, 3},            // adopted at the end
+        {para, 2, 3},           // already listed
+        {twin.get(), 3, 3},     // an equal style is listed: its number, not adopted
+        {foreign.get(), 0, 4},  // another document's style: its own document's number (unlisted there)
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.style->registerNumberIn(d), c.number) << testing::PrintToString(c.style->styleName());
+        EXPECT_EQ(c.style->registerNumberIn(d), c.style->styleNumber());
+        EXPECT_EQ(d.styles().size(), c.listSize);
+    }
+    EXPECT_FALSE(twin->isListed());
+    foreign.release();  // the document owns it now
+}
+
 TEST(StyleList, RebuildStyleDefs) {
     FmtObject source(kFmtVersion);
     source.baseStyle()->setStyleName(u"doc");
