@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/uri.h>
 
 #include <algorithm>
 #include <climits>
@@ -155,6 +156,18 @@ bool feed(xmlParserCtxtPtr ctxt, std::string_view bytes, bool terminate) {
     return true;
 }
 
+// A context reading the bytes in place of a push context: it names its input and directory as
+// the push context does, so that relative references resolve alike.
+xmlParserCtxtPtr newWholeContext(std::string_view bytes, const std::string& baseUrl) {
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    if (!ctxt) return nullptr;
+    if (ctxt->input && !ctxt->input->filename)
+        ctxt->input->filename =
+            reinterpret_cast<char*>(xmlCanonicPath(reinterpret_cast<const xmlChar*>(baseUrl.c_str())));
+    if (!ctxt->directory) ctxt->directory = xmlParserGetDirectory(baseUrl.c_str());
+    return ctxt;
+}
+
 bool onlyWhiteSpace(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return std::all_of(bytes.begin(), bytes.end(),
@@ -180,11 +193,15 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     }
 
     QuietErrors quiet;
-    // The first bytes go in with the context, so that libxml2 sees the byte-order mark.
     std::string_view usable = illegal ? bytes.substr(0, illegal->offset) : bytes;
-    size_t head = std::min<size_t>(usable.size(), 4);
-    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, usable.data(), static_cast<int>(head),
-                                                    settings.baseUrl.c_str());
+    // A whole document is read in one go; one cut short before an illegal character is pushed, so
+    // that its early end is no error of its own.
+    const bool whole = !illegal && usable.size() <= INT_MAX;
+    // The first bytes go in with a push context, so that libxml2 sees the byte-order mark.
+    size_t head = whole ? usable.size() : std::min<size_t>(usable.size(), 4);
+    xmlParserCtxtPtr ctxt = whole ? newWholeContext(usable, settings.baseUrl)
+                                  : xmlCreatePushParserCtxt(nullptr, nullptr, usable.data(),
+                                                            static_cast<int>(head), settings.baseUrl.c_str());
     if (!ctxt) {
         result.errorCode = QD_XML_E_SYNTAX;
         result.reason = "Out of memory";
@@ -201,7 +218,7 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     ctxt->sax->serror = onError;
     ctxt->sax->resolveEntity = resolveEntity;
 
-    bool finished = feed(ctxt, usable.substr(head), !illegal);
+    bool finished = whole ? xmlParseDocument(ctxt) == 0 : feed(ctxt, usable.substr(head), !illegal);
     xmlDocPtr doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
     bool hasRoot = doc && xmlDocGetRootElement(doc);
