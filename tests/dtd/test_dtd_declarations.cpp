@@ -63,7 +63,7 @@ TEST(DtdDeclarations, TextsAndTheModelsTheyStore) {
         {"ANY", u"<!ELEMENT x ANY>", u"x", "ANY"},
         {"another keyword", u"<!ELEMENT x CDATA>", u"x", "OTHER"},
         {"lower-case empty", u"<!ELEMENT x empty>", u"x", "OTHER"},
-        {"no content specification", u"<!ELEMENT x>", u"x", "OTHER"},
+        {"no content model", u"<!ELEMENT x>", u"x", "OTHER"},
         {"forward reference filled later", u"<!ELEMENT x (y)><!ELEMENT y EMPTY>", u"y", "EMPTY"},
         {"referenced, never declared", u"<!ELEMENT x (z)>", u"z", "UNDECLARED"},
         {"first declaration wins", u"<!ELEMENT x EMPTY><!ELEMENT x ANY>", u"x", "EMPTY"},
