@@ -83,6 +83,8 @@ void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::ui
 }
 
 void TextBlock::appendText(std::u16string_view text) {
+    // Blocks mostly fill up to their limit: room for all of it at once instead of a copy per doubling.
+    if (blockText_.empty()) blockText_.reserve(kBlockLimit + 2);
     blockText_.append(text);
     if (activeParagraph_ != nullptr && !activeParagraph_->closed) {
         activeParagraph_->last = static_cast<std::uint16_t>(activeParagraph_->last + text.size());
