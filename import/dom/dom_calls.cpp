@@ -4,26 +4,6 @@ namespace dom {
 
 namespace {
 
-// Takes ownership of a BSTR returned by a call; a null BSTR is the empty string.
-class OwnedBstr {
-  public:
-    OwnedBstr() = default;
-    ~OwnedBstr() { SysFreeString(value_); }
-    OwnedBstr(const OwnedBstr&) = delete;
-    OwnedBstr& operator=(const OwnedBstr&) = delete;
-    BSTR* out() { return &value_; }
-    bool isNull() const { return value_ == nullptr; }
-    // The units up to the first NUL.
-    std::u16string upToNul() const { return value_ ? std::u16string(value_) : std::u16string(); }
-    // All the units the string holds.
-    std::u16string whole() const {
-        return value_ ? std::u16string(value_, SysStringLen(value_)) : std::u16string();
-    }
-
-  private:
-    BSTR value_ = nullptr;
-};
-
 VARIANT_BOOL toVariantBool(bool on) {
     return on ? VARIANT_TRUE : VARIANT_FALSE;
 }
@@ -81,17 +61,15 @@ LONG nodeType(IXMLDOMNode* node) {
 
 std::u16string nodeName(IXMLDOMNode* node) {
     require(node);
-    OwnedBstr name;
-    check(node->get_nodeName(name.out()));
-    return name.upToNul();
+    _bstr_t name;
+    check(node->get_nodeName(name.GetAddress()));
+    return std::u16string(static_cast<const OLECHAR*>(name));
 }
 
 IXMLDOMNodePtr parentNode(IXMLDOMNode* node) {
     require(node);
-    IXMLDOMNode* raw = nullptr;
-    check(node->get_parentNode(&raw));
     IXMLDOMNodePtr parent;
-    parent.Attach(raw);
+    check(node->get_parentNode(&parent));
     return parent;
 }
 
@@ -103,10 +81,8 @@ IXMLDOMNodePtr requiredParentNode(IXMLDOMNode* node) {
 
 IXMLDOMDocumentPtr ownerDocument(IXMLDOMNode* node) {
     require(node);
-    IXMLDOMDocument* raw = nullptr;
-    check(node->get_ownerDocument(&raw));
     IXMLDOMDocumentPtr doc;
-    doc.Attach(raw);
+    check(node->get_ownerDocument(&doc));
     return doc;
 }
 
@@ -119,11 +95,9 @@ bool hasChildNodes(IXMLDOMNode* node) {
 
 IXMLDOMNodeListPtr childNodes(IXMLDOMNode* node) {
     require(node);
-    IXMLDOMNodeList* raw = nullptr;
-    check(node->get_childNodes(&raw));
-    require(raw);
     IXMLDOMNodeListPtr list;
-    list.Attach(raw);
+    check(node->get_childNodes(&list));
+    require(list.GetInterfacePtr());
     return list;
 }
 
@@ -136,19 +110,16 @@ LONG listLength(IXMLDOMNodeList* list) {
 
 IXMLDOMNodePtr listItem(IXMLDOMNodeList* list, LONG index) {
     require(list);
-    IXMLDOMNode* raw = nullptr;
-    check(list->get_item(index, &raw));
     IXMLDOMNodePtr item;
-    item.Attach(raw);
+    check(list->get_item(index, &item));
     return item;
 }
 
 void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child) {
     require(parent);
     require(child);
-    IXMLDOMNode* raw = nullptr;
-    check(parent->appendChild(child, &raw));
-    if (raw != nullptr) raw->Release();
+    IXMLDOMNodePtr appended;
+    check(parent->appendChild(child, &appended));
 }
 
 void putText(IXMLDOMNode* node, const std::u16string& text) {
@@ -162,9 +133,9 @@ std::u16string characterData(IXMLDOMNode* node) {
     // character-data interface it derives from.
     IXMLDOMTextPtr data = queryInterface<IXMLDOMText>(node);
     require(data.GetInterfacePtr());
-    OwnedBstr text;
-    check(data->get_data(text.out()));
-    return text.whole();
+    _bstr_t text;
+    check(data->get_data(text.GetAddress()));
+    return std::u16string(text.view());
 }
 
 std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u16string& name) {
@@ -199,31 +170,25 @@ IXMLDOMDocumentPtr createDocument() {
 IXMLDOMNodePtr createTextNode(IXMLDOMDocument* doc, const std::u16string& text) {
     require(doc);
     _bstr_t data(text.c_str());
-    IXMLDOMText* raw = nullptr;
-    check(doc->createTextNode(data.GetBSTR(), &raw));
-    require(raw);
     IXMLDOMTextPtr node;
-    node.Attach(raw);
+    check(doc->createTextNode(data.GetBSTR(), &node));
+    require(node.GetInterfacePtr());
     return queryNode(node);
 }
 
 IXMLDOMNodePtr createElement(IXMLDOMDocument* doc, const std::u16string& name) {
     require(doc);
     _bstr_t tag(name.c_str());
-    IXMLDOMElement* raw = nullptr;
-    check(doc->createElement(tag.GetBSTR(), &raw));
-    require(raw);
     IXMLDOMElementPtr element;
-    element.Attach(raw);
+    check(doc->createElement(tag.GetBSTR(), &element));
+    require(element.GetInterfacePtr());
     return queryNode(element);
 }
 
 IXMLDOMNodePtr documentElement(IXMLDOMDocument* doc) {
     require(doc);
-    IXMLDOMElement* raw = nullptr;
-    check(doc->get_documentElement(&raw));
     IXMLDOMElementPtr element;
-    element.Attach(raw);
+    check(doc->get_documentElement(&element));
     if (!element) return IXMLDOMNodePtr();
     IXMLDOMNodePtr node = queryNode(element);
     require(node.GetInterfacePtr());
@@ -272,11 +237,9 @@ namespace {
 
 IXMLDOMParseErrorPtr parseError(IXMLDOMDocument* doc) {
     require(doc);
-    IXMLDOMParseError* raw = nullptr;
-    check(doc->get_parseError(&raw));
-    require(raw);
     IXMLDOMParseErrorPtr error;
-    error.Attach(raw);
+    check(doc->get_parseError(&error));
+    require(error.GetInterfacePtr());
     return error;
 }
 
