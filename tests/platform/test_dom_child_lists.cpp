@@ -73,4 +73,28 @@ TEST(DomChildLists, DocumentListFollowsANewLoad) {
     EXPECT_EQ(itemName(list, 2), "second");
 }
 
+// Objects and lists that went leave their room to the next ones: an object made afterwards, for
+// another node or for the same one, shows only its own node's children.
+TEST(DomChildLists, ObjectsMadeAgainShowTheirOwnChildren) {
+    IXMLDOMDocumentPtr doc = parsed("<r><a><x/><y/></a><b><z/></b><c/></r>");
+    IXMLDOMNodePtr root = rootOf(doc);
+    IXMLDOMNodeListPtr parts;
+    ASSERT_EQ(root->get_childNodes(&parts), S_OK);
+    struct Case {
+        LONG part;
+        LONG length;
+        const char* last;
+    };
+    const Case cases[] = {{0, 2, "y"}, {1, 1, "z"},      {2, 0, "<none>"},
+                          {0, 2, "y"}, {2, 0, "<none>"}, {1, 1, "z"}};
+    for (const Case& c : cases) {
+        IXMLDOMNodePtr part;
+        ASSERT_EQ(parts->get_item(c.part, &part), S_OK);
+        IXMLDOMNodeListPtr children;
+        ASSERT_EQ(part->get_childNodes(&children), S_OK);
+        EXPECT_EQ(lengthOf(children), c.length) << c.part;
+        EXPECT_EQ(itemName(children, c.length - 1), c.last) << c.part;
+    }
+}
+
 }  // namespace

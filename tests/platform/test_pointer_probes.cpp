@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "qdplatform/kernel.h"
 
@@ -77,6 +81,68 @@ TEST(PointerProbesOther, StackHeapAndCode) {
     EXPECT_FALSE(IsBadReadPtr(kText, sizeof kText));
     EXPECT_FALSE(IsBadReadPtr(reinterpret_cast<const void*>(&IsBadReadPtr), 16));
     EXPECT_TRUE(IsBadWritePtr(reinterpret_cast<void*>(&IsBadReadPtr), 16)) << "code is not writable";
+}
+
+// The mapping table is read a piece at a time: mappings far down it, and a line longer than any
+// piece (a file whose path is very long), are still judged right.
+TEST(PointerProbesOther, ManyMappingsAndLongLines) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    // Alternating protections keep the kernel from merging the pages into one mapping.
+    constexpr std::size_t kPages = 400;
+    void* p = ::mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    char* base = static_cast<char*>(p);
+    for (std::size_t i = 1; i < kPages; i += 2) ASSERT_EQ(::mprotect(base + i * page, page, PROT_READ), 0);
+    ASSERT_EQ(::munmap(base + (kPages - 1) * page, page), 0);
+
+    // A directory chain whose full path is longer than a page, holding a file mapped over one page.
+    std::string dir = ::testing::TempDir() + "probe_long_path";
+    ::mkdir(dir.c_str(), 0700);
+    int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    const std::string part(200, 'd');
+    std::vector<int> dirs{at};
+    for (int depth = 0; depth < 25; ++depth) {
+        ::mkdirat(dirs.back(), part.c_str(), 0700);
+        int next = ::openat(dirs.back(), part.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        dirs.push_back(next);
+    }
+    int file = ::openat(dirs.back(), "f", O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::ftruncate(file, static_cast<off_t>(page)), 0);
+    char* fileAt = base + (kPages - 4) * page;
+    ASSERT_EQ(::mmap(fileAt, page, PROT_READ, MAP_SHARED | MAP_FIXED, file, 0), fileAt);
+
+    struct Case {
+        const char* what;
+        char* p;
+        std::size_t n;
+        bool badRead, badWrite;
+    };
+    const Case cases[] = {
+        {"all the pages", base, (kPages - 1) * page, false, true},
+        {"the last writable page", base + (kPages - 2) * page, page, false, false},
+        {"the file's page", fileAt, page, false, true},
+        {"from the page before the file to the one after", fileAt - page, 3 * page, false, true},
+        {"the page after the file", fileAt + page, page, false, true},
+        {"the page after the file, writable", fileAt + 2 * page, page, false, false},
+        {"into the unmapped last page", base + (kPages - 2) * page, 2 * page, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsBadReadPtr(c.p, c.n) != FALSE, c.badRead) << c.what;
+        EXPECT_EQ(IsBadWritePtr(c.p, c.n) != FALSE, c.badWrite) << c.what;
+    }
+
+    ::munmap(base, (kPages - 1) * page);
+    ::close(file);
+    ::unlinkat(dirs.back(), "f", 0);
+    for (std::size_t i = dirs.size() - 1; i > 0; --i) {
+        ::close(dirs[i]);
+        ::unlinkat(dirs[i - 1], part.c_str(), AT_REMOVEDIR);
+    }
+    ::close(at);
+    ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -1,66 +1,74 @@
 #include "dom/dom_child_index.h"
 
+#include <algorithm>
 #include <atomic>
-#include <new>
+#include <cstring>
+
+#include "dom/dom_tree.h"
+#include "qdplatform/qdextras.h"
 
 namespace qd::dom {
 
 namespace {
 
-// A list's entry in the map beside its children: node, key, vector and a share of the buckets.
-constexpr std::size_t kEntryBytes = 64;
 // Dropped lists are let go only past this much, so small documents never start again.
 constexpr std::size_t kDroppedSlack = std::size_t{1} << 20;
 
-std::size_t bytesOf(const ChildIndex::List& list) {
-    return list.capacity() * sizeof(xmlNodePtr) + kEntryBytes;
-}
-
 }  // namespace
 
-std::uint64_t ChildIndex::newStamp() {
+std::uint64_t ChildIndex::newGeneration() {
     static std::atomic<std::uint64_t> last{0};
     return ++last;
 }
 
-ChildIndex::List* ChildIndex::find(xmlNodePtr parent) {
-    auto found = lists_->find(parent);
-    return found == lists_->end() ? nullptr : &found->second;
+xmlNodePtr* ChildIndex::allocate(std::size_t count) {
+    if (count == 0) return nullptr;
+    madeBytes_ += count * sizeof(xmlNodePtr);
+    return static_cast<xmlNodePtr*>(arena_.allocate(count * sizeof(xmlNodePtr), alignof(xmlNodePtr)));
 }
 
-ChildIndex::List& ChildIndex::add(xmlNodePtr parent, std::size_t count) {
-    List list(&arena_);
-    list.reserve(count);
-    List& kept = lists_->emplace(parent, std::move(list)).first->second;
-    madeBytes_ += bytesOf(kept);
-    return kept;
+void ChildIndex::make(List& list, xmlNodePtr parent) {
+    // Counted first: the list is made with the room it needs.
+    std::size_t count = 0;
+    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child)) ++count;
+    list.items = allocate(count);
+    list.size = 0;
+    list.capacity = count;
+    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child))
+        list.items[list.size++] = child;
+    list.generation = generation_;
+    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, static_cast<LONGLONG>(count));
 }
 
 void ChildIndex::append(List& list, xmlNodePtr child) {
-    const std::size_t room = list.capacity();
-    list.push_back(child);
-    if (list.capacity() != room) madeBytes_ += list.capacity() * sizeof(xmlNodePtr);
+    if (!holds(list)) return;
+    if (list.size == list.capacity) {
+        // Counted as dropped first: should that let every list go, this one is made again.
+        dropped(list.capacity);
+        if (!holds(list)) return;
+        const std::size_t room = std::max<std::size_t>(4, 2 * list.capacity);
+        xmlNodePtr* moved = allocate(room);
+        if (list.size) std::memcpy(moved, list.items, list.size * sizeof(xmlNodePtr));
+        list.items = moved;
+        list.capacity = room;
+    }
+    list.items[list.size++] = child;
 }
 
-void ChildIndex::forget(xmlNodePtr parent) {
-    auto found = lists_->find(parent);
-    if (found == lists_->end()) return;
-    droppedBytes_ += bytesOf(found->second);
-    lists_->erase(found);
-    stamp_ = newStamp();
-    if (droppedBytes_ > kDroppedSlack && droppedBytes_ > madeBytes_ / 2) dropAll();
+void ChildIndex::forget(List& list) {
+    if (!holds(list)) return;
+    list.generation = 0;
+    dropped(list.capacity);
 }
 
-void ChildIndex::makeMap() {
-    lists_ = new (arena_.allocate(sizeof(Map), alignof(Map))) Map(&arena_);
-}
-
-void ChildIndex::dropAll() {
+void ChildIndex::dropped(std::size_t capacity) {
+    droppedBytes_ += capacity * sizeof(xmlNodePtr);
+    if (droppedBytes_ <= kDroppedSlack || droppedBytes_ <= madeBytes_ / 2) return;
+    // Every list still held goes too: none holds the new generation.
     arena_.release();
-    makeMap();
     madeBytes_ = 0;
     droppedBytes_ = 0;
-    stamp_ = newStamp();
+    generation_ = newGeneration();
 }
 
 }  // namespace qd::dom

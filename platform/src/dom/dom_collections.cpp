@@ -1,5 +1,6 @@
 #include "dom/dom_collections.h"
 
+#include <cstddef>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,22 +27,24 @@ class NodeRef {
     NodeState& state_;
 };
 
+// Made in a slot of the tree the parent shows when the list is made (a document may show another
+// one by the time the list goes), which it holds until then.
 class ChildList final : public ComObject<IXMLDOMNodeList> {
   public:
-    explicit ChildList(NodeState& parent) : parent_(parent) {}
+    ChildList(NodeState& parent, Tree* home) : parent_(parent), home_(home) { home_->addRef(); }
 
     HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** node) override {
         if (!node) return E_POINTER;
-        const auto& children = this->children();
-        if (index < 0 || static_cast<size_t>(index) >= children.size()) {
+        const ChildIndex::List& children = parent_->children();
+        if (index < 0 || static_cast<size_t>(index) >= children.size) {
             *node = nullptr;
             return S_FALSE;
         }
-        return returnNode(parent_->tree(), children[index], node);
+        return returnNode(parent_->tree(), children.items[index], node);
     }
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
         if (!length) return E_POINTER;
-        *length = static_cast<LONG>(children().size());
+        *length = static_cast<LONG>(parent_->children().size);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode** node) override {
@@ -55,21 +58,16 @@ class ChildList final : public ComObject<IXMLDOMNodeList> {
     }
 
   private:
-    // The parent's children, looked up again only once some list of the tree was dropped (or the
-    // document moved to another tree): a walk asks for each item in turn.
-    const ChildIndex::List& children() {
-        Tree* tree = parent_->tree();
-        if (!known_ || knownStamp_ != tree->childListsStamp()) {
-            known_ = &tree->children(parent_->node());
-            knownStamp_ = tree->childListsStamp();
-        }
-        return *known_;
+    void finalRelease() override {
+        Tree* home = home_;
+        this->~ChildList();
+        home->nodeListSlots().release(this);
+        home->release();
     }
 
     NodeRef parent_;
+    Tree* home_;
     LONG next_ = 0;
-    const ChildIndex::List* known_ = nullptr;
-    std::uint64_t knownStamp_ = 0;
 };
 
 std::string qualifiedAttrName(xmlAttrPtr attr) {
@@ -134,8 +132,14 @@ class AttributeMap final : public ComObject<IXMLDOMNamedNodeMap> {
 
 HRESULT newChildList(NodeState& parent, IXMLDOMNodeList** out) {
     if (!out) return E_POINTER;
-    *out = new (std::nothrow) ChildList(parent);
-    return *out ? S_OK : E_OUTOFMEMORY;
+    static_assert(sizeof(ChildList) <= Tree::kNodeListBytes &&
+                  alignof(ChildList) <= alignof(std::max_align_t));
+    *out = nullptr;
+    Tree* home = parent.tree();
+    void* slot = home->nodeListSlots().allocate();
+    if (!slot) return E_OUTOFMEMORY;
+    *out = new (slot) ChildList(parent, home);
+    return S_OK;
 }
 
 HRESULT newAttributeMap(NodeState& owner, IXMLDOMNamedNodeMap** out) {

@@ -51,7 +51,9 @@ Document::Document() : NodeObject(this, nullptr, nullptr) {
 }
 
 Document::~Document() {
-    if (tree_) tree_->release();
+    if (!tree_) return;
+    tree_->childIndex().forget(children_);
+    tree_->release();
 }
 
 bool Document::replaceTree(xmlDocPtr doc) {
@@ -60,7 +62,10 @@ bool Document::replaceTree(xmlDocPtr doc) {
         xmlFreeDoc(doc);
         return false;
     }
-    if (tree_) tree_->release();
+    if (tree_) {
+        tree_->childIndex().forget(children_);
+        tree_->release();
+    }
     tree_ = fresh;
     node_ = reinterpret_cast<xmlNodePtr>(doc);
     return true;

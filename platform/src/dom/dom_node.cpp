@@ -168,6 +168,12 @@ HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
+const ChildIndex::List& NodeState::children() {
+    ChildIndex& index = tree_->childIndex();
+    if (!index.holds(children_)) index.make(children_, node_);
+    return children_;
+}
+
 HRESULT NodeState::nodeName(BSTR* name) {
     if (!name) return E_POINTER;
     // Asked for every node the caller walks: converted in place, without joining the parts first.

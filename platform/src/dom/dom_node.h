@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dom/dom_child_index.h"
 #include "qdplatform/msxml.h"
 
 namespace qd::dom {
@@ -29,10 +30,14 @@ class NodeState {
     Document* owner() const { return owner_; }
     virtual IXMLDOMNode* asNode() = 0;
 
+    // The node's children as the DOM counts them, made on first use and kept until they change.
+    const ChildIndex::List& children();
+    ChildIndex::List& childList() { return children_; }
+
     ULONG addRef() { return ++refs_; }
     ULONG release() {
         ULONG left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0) destroy();
         return left;
     }
 
@@ -65,6 +70,8 @@ class NodeState {
   protected:
     NodeState(Document* owner, Tree* tree, xmlNodePtr node) : owner_(owner), tree_(tree), node_(node) {}
     virtual ~NodeState() = default;
+    // Called when the last reference goes.
+    virtual void destroy() { delete this; }
 
     // Replaces the node's character data as given, keeping the node.
     // utf8.data()[utf8.size()] is NUL.
@@ -75,6 +82,7 @@ class NodeState {
     Document* owner_;
     Tree* tree_;
     xmlNodePtr node_;
+    ChildIndex::List children_;
 };
 
 // The NodeState behind an interface pointer, or null when it is not one of this DOM's nodes.

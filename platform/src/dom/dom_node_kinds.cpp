@@ -1,6 +1,7 @@
 #include "dom/dom_node_kinds.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <string>
 
@@ -26,9 +27,19 @@ class TreeNode : public NodeObject<I> {
     }
     ~TreeNode() override {
         this->node_->_private = nullptr;
+        this->tree_->childIndex().forget(this->children_);
         this->tree_->objectGone(this->node_);
+    }
+
+  private:
+    // The slot goes back to the tree's pool before the tree is let go: that may free the pool.
+    void destroy() override {
+        Tree* tree = this->tree_;
         Document* owner = this->owner_;
-        this->tree_->release();
+        void* slot = dynamic_cast<void*>(this);
+        this->~TreeNode();
+        tree->nodeObjectSlots().release(slot);
+        tree->release();
         owner->Release();
     }
 };
@@ -291,26 +302,33 @@ class EntityReference final : public TreeNode<IXMLDOMEntityReference> {
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMEntityReference>(riid); }
 };
 
+template <class Kind>
+NodeState* makeIn(Tree* tree, xmlNodePtr node) {
+    static_assert(sizeof(Kind) <= Tree::kNodeObjectBytes && alignof(Kind) <= alignof(std::max_align_t));
+    void* slot = tree->nodeObjectSlots().allocate();
+    return slot ? new (slot) Kind(tree, node) : nullptr;
+}
+
 NodeState* make(Tree* tree, xmlNodePtr node) {
     switch (node->type) {
         case XML_ELEMENT_NODE:
-            return new (std::nothrow) Element(tree, node);
+            return makeIn<Element>(tree, node);
         case XML_ATTRIBUTE_NODE:
-            return new (std::nothrow) Attribute(tree, node);
+            return makeIn<Attribute>(tree, node);
         case XML_TEXT_NODE:
-            return new (std::nothrow) Text(tree, node);
+            return makeIn<Text>(tree, node);
         case XML_CDATA_SECTION_NODE:
-            return new (std::nothrow) CDATASection(tree, node);
+            return makeIn<CDATASection>(tree, node);
         case XML_COMMENT_NODE:
-            return new (std::nothrow) Comment(tree, node);
+            return makeIn<Comment>(tree, node);
         case XML_PI_NODE:
-            return new (std::nothrow) ProcessingInstruction(tree, node);
+            return makeIn<ProcessingInstruction>(tree, node);
         case XML_DTD_NODE:
-            return new (std::nothrow) DocumentType(tree, node);
+            return makeIn<DocumentType>(tree, node);
         case XML_DOCUMENT_FRAG_NODE:
-            return new (std::nothrow) DocumentFragment(tree, node);
+            return makeIn<DocumentFragment>(tree, node);
         case XML_ENTITY_REF_NODE:
-            return new (std::nothrow) EntityReference(tree, node);
+            return makeIn<EntityReference>(tree, node);
         default:
             return nullptr;
     }

@@ -1,6 +1,6 @@
 #include "dom/dom_tree.h"
 
-#include "qdplatform/qdextras.h"
+#include "dom/dom_document.h"
 
 namespace qd::dom {
 
@@ -111,19 +111,18 @@ void Tree::release() {
     if (--refs_ == 0) delete this;
 }
 
-const ChildIndex::List& Tree::children(xmlNodePtr parent) {
-    if (const ChildIndex::List* known = childIndex_.find(parent)) return *known;
-    // Counted first: the list is made with the room it needs.
-    LONGLONG steps = 0;
-    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child)) ++steps;
-    ChildIndex::List& list = childIndex_.add(parent, static_cast<std::size_t>(steps));
-    for (xmlNodePtr child = firstChildOf(parent); child; child = nextExposed(child)) list.push_back(child);
-    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, steps);
-    return list;
+NodeState* Tree::listKeeper(xmlNodePtr parent) const {
+    // The document node's object is the document itself, while it shows this tree.
+    if (parent->type == XML_DOCUMENT_NODE) return owner_->tree() == this ? owner_ : nullptr;
+    return static_cast<NodeState*>(parent->_private);
+}
+
+void Tree::childrenChanged(xmlNodePtr parent) {
+    if (NodeState* keeper = listKeeper(parent)) childIndex_.forget(keeper->childList());
 }
 
 void Tree::childAppended(xmlNodePtr parent, xmlNodePtr child) {
-    if (ChildIndex::List* known = childIndex_.find(parent)) childIndex_.append(*known, child);
+    if (NodeState* keeper = listKeeper(parent)) childIndex_.append(keeper->childList(), child);
 }
 
 void Tree::detach(xmlNodePtr node) {
@@ -159,16 +158,9 @@ bool anyInSubtree(xmlNodePtr root, Visit visit) {
 
 }  // namespace
 
-void Tree::forgetSubtree(xmlNodePtr root) {
-    anyInSubtree(root, [this](xmlNodePtr node) {
-        childIndex_.forget(node);
-        return false;
-    });
-}
-
 void Tree::freeIfUnreferenced(xmlNodePtr root) {
+    // Only nodes with objects keep lists of their children: a freed subtree leaves none behind.
     if (anyInSubtree(root, [](xmlNodePtr node) { return node->_private != nullptr; })) return;
-    forgetSubtree(root);
     orphans_.erase(root);
     xmlFreeNode(root);
 }

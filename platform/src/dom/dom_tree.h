@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "dom/dom_child_index.h"
+#include "dom/dom_slot_pool.h"
 
 namespace qd::dom {
 
 class Document;
+class NodeState;
 
 // Node kinds that appear as children in the DOM; libxml2's declarations inside the DTD do not.
 bool isExposedChild(xmlNodePtr node);
@@ -46,12 +48,18 @@ class Tree {
     Document* owner() const { return owner_; }
     xmlDocPtr doc() const { return doc_; }
 
-    // The children of a node as the DOM sees them, built on first use and kept until they change.
-    const ChildIndex::List& children(xmlNodePtr parent);
-    void childrenChanged(xmlNodePtr parent) { childIndex_.forget(parent); }
-    // A list from children() stays valid while this is unchanged (it differs between trees).
-    std::uint64_t childListsStamp() const { return childIndex_.stamp(); }
-    // An append to a list that is cached keeps the cache.
+    // Room for the node objects and the node lists made for this tree's nodes, which hold the
+    // tree until they go.
+    static constexpr std::size_t kNodeObjectBytes = 96;
+    static constexpr std::size_t kNodeListBytes = 48;
+    SlotPool& nodeObjectSlots() { return nodeObjectSlots_; }
+    SlotPool& nodeListSlots() { return nodeListSlots_; }
+
+    // Where the node objects keep the children of their nodes as the DOM sees them.
+    ChildIndex& childIndex() { return childIndex_; }
+    // The kept list of the node's children, if any, goes: they changed.
+    void childrenChanged(xmlNodePtr parent);
+    // An append to a list that is kept keeps it.
     void childAppended(xmlNodePtr parent, xmlNodePtr child);
 
     // A node outside the tree: created, or removed from its parent.
@@ -69,11 +77,14 @@ class Tree {
   private:
     ~Tree();
     void freeIfUnreferenced(xmlNodePtr root);
-    void forgetSubtree(xmlNodePtr root);
+    // The object of a node of this tree that may keep its children's list, or null.
+    NodeState* listKeeper(xmlNodePtr parent) const;
 
     std::size_t refs_ = 1;
     Document* owner_;
     xmlDocPtr doc_;
+    SlotPool nodeObjectSlots_{kNodeObjectBytes};
+    SlotPool nodeListSlots_{kNodeListBytes};
     std::unordered_set<xmlNodePtr> orphans_;
     ChildIndex childIndex_;
     std::unordered_map<xmlDtdPtr, std::vector<xmlNodePtr>> doctypeAttrs_;
