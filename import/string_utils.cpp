@@ -1,5 +1,7 @@
 #include "import/string_utils.h"
 
+#include <cstring>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -40,29 +42,87 @@ bool isPrintableAscii(char16_t c) {
     return iswspace(c) != 0;
 }
 
+#ifdef __SSE2__
+constexpr std::size_t kBlock = 16;
+
+// One mask bit per unit of a block of sixteen (from the lowest) for the units that collapsing may
+// not leave as they stand: units neither printable ASCII nor a space, and the first of two spaces in
+// a row. `spaces` gets the block's spaces.
+[[gnu::always_inline]] inline unsigned unitsToLookAt(__m128i low, __m128i high, unsigned& spaces) {
+    // Packing saturates every unit beyond 0xFF to 0xFF and keeps 0x00..0xFF: the bytes are printable
+    // ASCII or a space exactly where the units were.
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    const __m128i toSigned = _mm_set1_epi8(0x5F);  // 0x21 becomes the smallest signed value
+    const __m128i printableLimit = _mm_set1_epi8(static_cast<char>(0xDE));
+    const __m128i space = _mm_set1_epi8(0x20);
+    const unsigned printable = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, toSigned), printableLimit)));
+    spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
+    return (~(printable | spaces) & 0xFFFFu) | (spaces & (spaces >> 1));
+}
+
+__m128i loadUnits(const char16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
 // Moves past the units that collapsing leaves as they are (printable ASCII, single spaces between
 // words), copying them to `out` when the text has moved. `in` starts the text or follows a word unit;
 // it ends at such a place again.
 void passUnchanged(const char16_t* begin, char16_t*& in, char16_t*& out, const char16_t* end) {
 #ifdef __SSE2__
-    const bool moved = out != in;
-    const __m128i toSigned = _mm_set1_epi16(0x7FDF);  // 0x21 becomes the smallest signed value
-    const __m128i printableLimit = _mm_set1_epi16(static_cast<short>(0x805E));
-    const __m128i space = _mm_set1_epi16(0x20);
     const char16_t* const start = in;
-    while (end - in >= 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        const __m128i shifted = _mm_add_epi16(units, toSigned);
-        const int printable = _mm_movemask_epi8(_mm_cmplt_epi16(shifted, printableLimit));
-        const int spaces = _mm_movemask_epi8(_mm_cmpeq_epi16(units, space));
-        if ((printable | spaces) != 0xFFFF) break;                        // other units to look at
-        if ((spaces & (spaces >> 2)) != 0) break;                         // two spaces in a row
-        if ((spaces & 1) != 0 && (in == begin || in[-1] == u' ')) break;  // a run from before
-        // The text only ever moves towards its start, so the units stored were all loaded.
-        if (moved) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
-        in += 8;
-        out += 8;
+    const bool moved = out != in;
+    // Set when a space comes before the block: a first space there starts a run, as does a space
+    // that starts the text.
+    unsigned spaceBefore = (in == begin || in[-1] == u' ') ? 1 : 0;
+    std::size_t passed = 0;
+    while (true) {
+        const std::size_t left = static_cast<std::size_t>(end - in);
+        unsigned spaces = 0;
+        if (left >= kBlock) {
+            const __m128i low = loadUnits(in);
+            const __m128i high = loadUnits(in + 8);
+            const unsigned marked = unitsToLookAt(low, high, spaces) | (spaces & spaceBefore);
+            if (marked == 0) {
+                // The text only ever moves towards its start, so the units stored were all loaded.
+                if (moved) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), high);
+                }
+                in += kBlock;
+                out += kBlock;
+                spaceBefore = spaces >> (kBlock - 1);
+                continue;
+            }
+            passed = static_cast<std::size_t>(__builtin_ctz(marked));
+            break;
+        }
+        if (left == 0) break;
+        // The last units: in the block that ends the text, whose units before `in` are passed
+        // already, or padded with letters, which pass, when the text is shorter than a block.
+        __m128i low;
+        __m128i high;
+        std::size_t first = 0;
+        if (static_cast<std::size_t>(end - begin) >= kBlock) {
+            low = loadUnits(end - kBlock);
+            high = loadUnits(end - 8);
+            first = kBlock - left;
+        } else {
+            char16_t padded[kBlock] = {u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a',
+                                       u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a'};
+            std::memcpy(padded, in, left * sizeof(char16_t));
+            low = loadUnits(padded);
+            high = loadUnits(padded + 8);
+        }
+        const unsigned marked =
+            (unitsToLookAt(low, high, spaces) >> first) | ((spaces >> first) & spaceBefore);
+        passed = marked == 0 ? left : static_cast<std::size_t>(__builtin_ctz(marked));
+        break;
     }
+    if (moved) std::memmove(out, in, passed * sizeof(char16_t));
+    in += passed;
+    out += passed;
     // A space at the end may start a longer run: it is looked at again.
     if (in != start && in[-1] == u' ') {
         --in;
@@ -78,7 +138,7 @@ void passUnchanged(const char16_t* begin, char16_t*& in, char16_t*& out, const c
 
 }  // namespace
 
-bool collapseWhitespace(std::u16string& text) {
+std::size_t collapseWhitespace(std::span<char16_t> text, bool& changed) {
     // The result is never longer than the text, so it is built in place over the text itself. It
     // differs from the text when it is shorter, or when a single white-space unit between two words
     // was not already a space.
@@ -106,7 +166,12 @@ bool collapseWhitespace(std::u16string& text) {
         }
         *out++ = c;
     }
-    const bool shorter = out != end;
-    text.resize(static_cast<std::size_t>(out - begin));
-    return shorter || replaced;
+    changed = out != end || replaced;
+    return static_cast<std::size_t>(out - begin);
+}
+
+bool collapseWhitespace(std::u16string& text) {
+    bool changed = false;
+    text.resize(collapseWhitespace(std::span<char16_t>(text), changed));
+    return changed;
 }

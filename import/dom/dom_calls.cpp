@@ -122,20 +122,22 @@ void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child) {
     check(parent->appendChild(child, &appended));
 }
 
-void putText(IXMLDOMNode* node, const std::u16string& text) {
+void putText(IXMLDOMNode* node, std::u16string_view text) {
     require(node);
-    _bstr_t value(text.c_str());
+    _bstr_t value(text);
     check(node->put_text(value.GetBSTR()));
 }
 
-std::u16string characterData(IXMLDOMNode* node) {
+_bstr_t characterData(IXMLDOMNode* node) {
     // Text nodes are reached through their text interface; a host's DOM need not answer for the
     // character-data interface it derives from.
     IXMLDOMTextPtr data = queryInterface<IXMLDOMText>(node);
     require(data.GetInterfacePtr());
-    _bstr_t text;
-    check(data->get_data(text.GetAddress()));
-    return std::u16string(text.view());
+    BSTR raw = nullptr;
+    const HRESULT hr = data->get_data(&raw);
+    _bstr_t text(raw, false);
+    check(hr);
+    return text;
 }
 
 std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u16string& name) {

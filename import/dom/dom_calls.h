@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "import/dom/dom_types.h"
 
@@ -38,9 +39,9 @@ LONG listLength(IXMLDOMNodeList* list);
 IXMLDOMNodePtr listItem(IXMLDOMNodeList* list, LONG index);
 void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child);
 // Replaces the node's content by the text.
-void putText(IXMLDOMNode* node, const std::u16string& text);
-// The data of a text node (CDATA sections included).
-std::u16string characterData(IXMLDOMNode* node);
+void putText(IXMLDOMNode* node, std::u16string_view text);
+// The data of a text node (CDATA sections included), as the DOM gave it: the caller's to change.
+_bstr_t characterData(IXMLDOMNode* node);
 // The value of the element's attribute when it exists.
 std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u16string& name);
 

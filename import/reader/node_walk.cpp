@@ -71,7 +71,7 @@ class QdCssFormatter::ElementScope {
     std::size_t ruleCount_;
 };
 
-void QdCssFormatter::processNode(IXMLDOMNode* node) {
+void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     if (pass == PassesDone || node == nullptr) return;
     DepthCount depth(walkDepth);
     if (walkDepth > kMaxDomDepth) return;  // handled like a node whose handling failed
@@ -81,7 +81,7 @@ void QdCssFormatter::processNode(IXMLDOMNode* node) {
                 processElement(node);
                 break;
             case NODE_TEXT:
-                if (pass != FirstPass) processText(node);
+                if (pass != FirstPass) processText(node, parent);
                 break;
             case NODE_PROCESSING_INSTRUCTION:
                 processStylesheetInstruction(node);
@@ -117,7 +117,7 @@ void QdCssFormatter::processChildren(IXMLDOMNode* node) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
         // A list that has no node where its length promised one ends this node's handling.
         dom::require(child.GetInterfacePtr());
-        processNode(child);
+        processNode(child, node);
     }
 }
 

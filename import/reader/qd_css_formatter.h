@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qdplatform/windows.h"
@@ -31,8 +32,8 @@ class QdCssFormatter : public QdReader {
 
     IXMLDOMDocumentPtr loadDocument(const BYTE* bytes, DWORD* count);
 
-    // Node walk.
-    void processNode(IXMLDOMNode* node);
+    // Node walk. The parent, when the caller knows it, saves asking the DOM for it.
+    void processNode(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
     void processChildren(IXMLDOMNode* node);
     void processElement(IXMLDOMNode* element);
     void beginBlock(IXMLDOMNode* element);
@@ -41,8 +42,8 @@ class QdCssFormatter : public QdReader {
     bool findElementByName(IXMLDOMNode* node, const std::string& name, IXMLDOMNodePtr& out) const;
 
     // Text import.
-    void processText(IXMLDOMNode* node);
-    void appendText(const std::u16string& text);
+    void processText(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
+    void appendText(std::u16string_view text);
     void startNewTextBlock();
     StyleDefBase* paraStyleForText(IXMLDOMNode* node);
 

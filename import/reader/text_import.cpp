@@ -22,7 +22,7 @@ bool isLowSurrogate(char16_t c) {
 
 // How many units of text (from offset on) go into a block with room for room units: never
 // between the two halves of a surrogate pair.
-std::size_t pieceLength(const std::u16string& text, std::size_t offset, std::size_t room) {
+std::size_t pieceLength(std::u16string_view text, std::size_t offset, std::size_t room) {
     if (room >= 2 && isHighSurrogate(text[offset + room - 1]) && isLowSurrogate(text[offset + room])) {
         return room - 1;
     }
@@ -31,16 +31,24 @@ std::size_t pieceLength(const std::u16string& text, std::size_t offset, std::siz
 
 }  // namespace
 
-void QdCssFormatter::processText(IXMLDOMNode* node) {
+void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
     if (skipText) return;
-    std::u16string text = dom::characterData(node);
-    IXMLDOMNodePtr parent = dom::requiredParentNode(node);
+    // The DOM's copy of the data is this call's own: it is collapsed where it lies.
+    _bstr_t data = dom::characterData(node);
+    IXMLDOMNodePtr askedParent;
+    if (parent == nullptr) {
+        askedParent = dom::requiredParentNode(node);
+        parent = askedParent;
+    }
     const CCSSStyleDef* rule = ruleForTextIn(parent);
+    std::u16string_view text = data.view();
     bool normalised = false;
-    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) normalised = collapseWhitespace(text);
+    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace))
+        text =
+            text.substr(0, collapseWhitespace(std::span<char16_t>(data.GetBSTR(), text.size()), normalised));
     if (text.empty()) return;
     if (text == u"\x0001") {
-        text.clear();
+        text = {};
         normalised = true;
     }
 
@@ -69,7 +77,7 @@ void QdCssFormatter::processText(IXMLDOMNode* node) {
     if (normalised) dom::putText(node, text);
 }
 
-void QdCssFormatter::appendText(const std::u16string& text) {
+void QdCssFormatter::appendText(std::u16string_view text) {
     try {
         textBlock->append(text, currentCharStyle);
         return;

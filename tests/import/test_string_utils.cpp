@@ -56,6 +56,22 @@ TEST(CollapseWhitespace, TrimsAndJoinsRuns) {
         // Unicode white space beyond ASCII collapses too.
         {u"a\x2028\x3000 b", u"a b", true},
         {u"a\u3000b", u"a b", true},
+        // Units past Latin-1, the high half of the range and surrogates are word units, also
+        // among long runs of plain text.
+        {u"abcdefghijklmno\x8020 \x0120\xD800 pqrstuvwxyz0123  end\xFFFF",
+         u"abcdefghijklmno\x8020 \x0120\xD800 pqrstuvwxyz0123 end\xFFFF", true},
+        {u"abcdefghijklmnopqrstuvwxyz\x00FF\x0100"
+         u"abcdefghijklmnopqrstuvwxyz",
+         u"abcdefghijklmnopqrstuvwxyz\x00FF\x0100"
+         u"abcdefghijklmnopqrstuvwxyz",
+         false},
+        {u"abcdefghijklmnopq\x2028rstuvwxyz\x3000\x3000"
+         u"0123456789abcdefghij",
+         u"abcdefghijklmnopq rstuvwxyz 0123456789abcdefghij", true},
+        // A run that moves a long text by many units, and a space ending it after a full block.
+        {u"  \t\n  abcdefghijklmnop qrstuvwxyzabcdef ghij", u"abcdefghijklmnop qrstuvwxyzabcdef ghij", true},
+        {u"abcdefghijklmno ", u"abcdefghijklmno", true},
+        {u"abcdefghijklmnop \n", u"abcdefghijklmnop", true},
     };
     for (const auto& c : cases) {
         std::u16string text = c.text;
@@ -87,7 +103,7 @@ TEST(CollapseWhitespace, AgreesWithASingleScanOnMixedTexts) {
     std::uint32_t seed = 12345;
     for (int round = 0; round < 3000; ++round) {
         std::u16string text;
-        const int length = round % 40;
+        const int length = round % 80;
         for (int i = 0; i < length; ++i) {
             seed = seed * 1103515245u + 12345u;
             // Mostly letters and single spaces, as real text is.
