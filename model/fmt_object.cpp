@@ -52,6 +52,8 @@ void FmtObject::adopt(StyleDefBase* style) {
     }
     list.back().reset(style);
     style->listedIn_ = this;
+    style->listPosition_ = list.size() - 1;
+    style->firstOfName_ = positions.size() == 1;
     docInfo_.record.styleCount = static_cast<std::uint16_t>(list.size());
 }
 
@@ -64,6 +66,7 @@ int FmtObject::registerStyle(StyleDefBase* style) {
 
 int FmtObject::findStyle(const StyleDefBase* style) const {
     if (style == nullptr) return -1;
+    if (style->listedIn_ == this && style->firstOfName_) return static_cast<int>(style->listPosition_);
     auto named = styleNames_.find(style->styleName());
     if (named == styleNames_.end()) return -1;
     for (std::size_t i : named->second) {
@@ -83,6 +86,10 @@ void FmtObject::indexStyleNames() {
     const StyleList& list = docInfo_.styles;
     for (std::size_t i = 0; i < list.size(); ++i) index[list[i]->styleName()].push_back(i);
     styleNames_.swap(index);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i]->listPosition_ = i;
+        list[i]->firstOfName_ = styleNames_.find(list[i]->styleName())->second.front() == i;
+    }
 }
 
 TextBlock* FmtObject::newTextBlock() {

@@ -2,6 +2,7 @@
 // list numbers it. The concrete kinds decide how styles derive from each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,6 +99,10 @@ class StyleDefBase {
     FmtObject* owner_ = nullptr;
     // The document whose list holds this style; it indexes the list by name, so renaming tells it.
     FmtObject* listedIn_ = nullptr;
+    // Where that list holds it, and whether no earlier entry there has its name: then no earlier
+    // entry can equal it and its position is its number without a search. The list keeps both.
+    std::size_t listPosition_ = 0;
+    bool firstOfName_ = false;
 };
 
 // Equal records in all 274 bytes and names equal unit for unit.

@@ -44,6 +44,24 @@ ByteKey<sizeof(CellFormat)> cellKey(const CellFormat& format) {
     return key;
 }
 
+constexpr std::size_t kFontPartAt = offsetof(StyleRecord, fontRecord);
+constexpr std::size_t kFontPartBytes = offsetof(StyleRecord, paraDef) - kFontPartAt;
+
+const unsigned char* fontPartOf(const StyleRecord& record) {
+    return reinterpret_cast<const unsigned char*>(&record) + kFontPartAt;
+}
+
+template <std::size_t N>
+bool sameFontPart(const StyleRecord& record, const std::array<unsigned char, N>& part) {
+    static_assert(N == kFontPartBytes);
+    return std::memcmp(fontPartOf(record), part.data(), N) == 0;
+}
+
+template <std::size_t N>
+void copyFontPart(std::array<unsigned char, N>& part, const StyleRecord& record) {
+    std::memcpy(part.data(), fontPartOf(record), N);
+}
+
 template <class Map, class Key>
 int lookup(const Map& index, const Key& key) {
     auto it = index.find(key);
@@ -92,13 +110,35 @@ void TextBlock::appendText(std::u16string_view text) {
     textLength_ += static_cast<std::uint32_t>(text.size());
 }
 
-void TextBlock::setActiveFont(const FontDef& font) {
-    // Reused while no one else holds it: appends change the active font on nearly every call.
-    if (activeFont_ && activeFont_.use_count() == 1) {
-        *activeFont_ = font;
-    } else {
-        activeFont_ = std::make_shared<FontDef>(font);
+std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const {
+    for (std::size_t i = 0; i < kStyledFontsKept; ++i) {
+        const StyledFonts& known = styledFonts_[i];
+        if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) continue;
+        // Text mostly takes its paragraph's own style, which needs one comparison.
+        if (charStyle.record().charPresence == known.charPresence &&
+            sameFontPart(paraStyle.record(), known.paraPart) &&
+            (&charStyle == &paraStyle || sameFontPart(charStyle.record(), known.charPart))) {
+            return i;
+        }
     }
+    return kNone;
+}
+
+std::size_t TextBlock::rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
+                                           std::size_t charFont, std::size_t mergedFont) {
+    const std::size_t entry = nextStyledFonts_;
+    nextStyledFonts_ = (entry + 1) % kStyledFontsKept;
+    StyledFonts& known = styledFonts_[entry];
+    known.charStyle = &charStyle;
+    known.paraStyle = &paraStyle;
+    copyFontPart(known.charPart, charStyle.record());
+    copyFontPart(known.paraPart, paraStyle.record());
+    known.charPresence = charStyle.record().charPresence;
+    known.charFont = charFont;
+    known.mergedFont = mergedFont;
+    known.merged = *activeFont_;
+    activeStyledFonts_ = entry;
+    return entry;
 }
 
 void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
@@ -111,21 +151,36 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
     const std::size_t n = text.size();
     if (charStyle != nullptr) {
-        charStyle->registerFont(*this);
-        checkLimit(n);
-        setActiveFont(paraStyle->recordFont());
-        charStyle->applyCharAttributes(*activeFont_);
-        addFont(activeFont_->fontRecord, activeFont_->fontRecordExt, activeFont_->colour,
-                activeFont_->background);
+        // Appends mostly repeat the styles of one before: then their fonts are in already.
+        std::size_t entry = findStyledFonts(*charStyle, *paraStyle);
+        if (entry == kNone) {
+            const StyleRecord& own = charStyle->record();
+            const std::size_t charFont =
+                enterFont(own.fontRecord, own.fontRecordExt, own.colour, own.background);
+            checkLimit(n);
+            activeStyledFonts_ = kNone;
+            activeFont_ = paraStyle->recordFont();
+            charStyle->applyCharAttributes(*activeFont_);
+            const std::size_t mergedFont = enterFont(activeFont_->fontRecord, activeFont_->fontRecordExt,
+                                                     activeFont_->colour, activeFont_->background);
+            entry = rememberStyledFonts(*charStyle, *paraStyle, charFont, mergedFont);
+        } else {
+            checkLimit(n);
+            if (entry != activeStyledFonts_) {
+                activeFont_ = styledFonts_[entry].merged;
+                activeStyledFonts_ = entry;
+            }
+        }
         if (runStyle_ != nullptr && runContinues() && isSameStyle(*charStyle, *runStyle_)) {
             CharRun& run = runs_[activeRun_];
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
             runStyle_ = charStyle;
             const std::uint16_t number = charStyle->registerNumberIn(*owner_);
-            const FontDef own = charStyle->recordFont();
-            const bool ownFace = (charStyle->record().charPresence & CharPresence::kFaceName) != 0;
-            const int position = fontIndex(ownFace ? &own : activeFont_.get());
+            const StyleRecord& own = charStyle->record();
+            const bool ownFace = (own.charPresence & CharPresence::kFaceName) != 0;
+            const StyledFonts& fonts = styledFonts_[entry];
+            const std::size_t position = ownFace ? fonts.charFont : fonts.mergedFont;
             startRun(static_cast<std::uint16_t>(position + 1), own.colour, own.background, number, n);
         }
     } else {
@@ -135,9 +190,10 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
             CharRun& run = runs_[activeRun_];
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
-            setActiveFont(paraFont);
+            activeFont_ = paraFont;
+            activeStyledFonts_ = kNone;
             runStyle_ = nullptr;
-            const int position = fontIndex(activeFont_.get());
+            const int position = fontIndex(&*activeFont_);
             startRun(static_cast<std::uint16_t>(position + 1), kNoColour, kNoBackground, 0, n);
         }
     }
@@ -162,8 +218,13 @@ CharRun& TextBlock::addRun(const FontDef* font, std::uint16_t first, std::uint16
 
 FontDef* TextBlock::addFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
                             std::uint32_t background) {
+    return fonts_[enterFont(record, ext, colour, background)].get();
+}
+
+std::size_t TextBlock::enterFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
+                                 std::uint32_t background) {
     const FontKey key = fontKey(record, colour, background);
-    if (lastFont_ != kNone && key == lastFontKey_) return fonts_[lastFont_].get();
+    if (lastFont_ != kNone && key == lastFontKey_) return lastFont_;
     auto [it, added] = fontIndex_.try_emplace(key, fonts_.size());
     if (added) {
         try {
@@ -175,7 +236,7 @@ FontDef* TextBlock::addFont(const FontRecord& record, const FontRecordExt& ext, 
     }
     lastFontKey_ = key;
     lastFont_ = it->second;
-    return fonts_[lastFont_].get();
+    return lastFont_;
 }
 
 int TextBlock::fontIndex(const FontDef* font) const {
@@ -305,6 +366,9 @@ void TextBlock::dropUnusedFonts() {
     }
     fonts_ = std::move(kept);
     lastFont_ = kNone;
+    // The positions kept for styled appends are out of date.
+    styledFonts_.fill(StyledFonts{});
+    activeStyledFonts_ = kNone;
     fontIndex_.clear();
     for (std::size_t i = 0; i < fonts_.size(); ++i) fontIndex_.try_emplace(fontKey(*fonts_[i]), i);
 }

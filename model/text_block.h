@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "model/link.h"
 #include "model/para_def.h"
 #include "model/paragraph.h"
+#include "model/style_record.h"
 #include "model/table_row.h"
 #include "model/text_overflow_exception.h"
 
@@ -100,7 +102,8 @@ class TextBlock {
     const BlockRecord& blockRecord() const { return blockRecord_; }
     Paragraph* activeParagraph() const { return activeParagraph_; }
     CharRun* activeRun() { return activeRun_ == kNoRun ? nullptr : &runs_[activeRun_]; }
-    const FontDefPtr& activeFont() const { return activeFont_; }
+    // The font of the last text appended, or none.
+    const FontDef* activeFont() const { return activeFont_ ? &*activeFont_ : nullptr; }
     StyleDefBase* runStyle() const { return runStyle_; }
     bool finished() const { return finished_; }
 
@@ -114,13 +117,39 @@ class TextBlock {
     using FontKey = ByteKey<sizeof(FontRecord) + 8>;
     using ParaKey = ByteKey<sizeof(ParaDef)>;
     using CellKey = ByteKey<sizeof(CellFormat)>;
+    // The part of a style record that a styled append's fonts come from: the font record and its
+    // extension, the character option and the two colours.
+    using FontPart =
+        std::array<unsigned char, offsetof(StyleRecord, paraDef) - offsetof(StyleRecord, fontRecord)>;
+
+    // What a styled append with a character style on a paragraph style enters: the fonts follow from
+    // the two records alone, so while neither changes, the next such append enters nothing new. Text
+    // mostly switches between a few pairs (a paragraph's own style and those of its inline elements).
+    struct StyledFonts {
+        const StyleDefBase* charStyle = nullptr;  // none: an empty entry
+        const StyleDefBase* paraStyle = nullptr;
+        FontPart charPart{};
+        FontPart paraPart{};
+        std::uint32_t charPresence = 0;
+        std::size_t charFont = 0;    // position of the character style's own font
+        std::size_t mergedFont = 0;  // position of the merged font
+        FontDef merged{FontRecord{}, FontRecordExt{}, 0, 0};
+    };
+    static constexpr std::size_t kStyledFontsKept = 4;
 
     void checkLimit(std::size_t units) const;
     void startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
                   std::uint16_t charStyleNumber, std::size_t units);
     bool runContinues() const;
     void appendText(std::u16string_view text);
-    void setActiveFont(const FontDef& font);
+    // The entry for the two styles as their records are now, or kNone.
+    std::size_t findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const;
+    // Keeps the fonts just entered for the two styles, the merged one being the active font.
+    std::size_t rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
+                                    std::size_t charFont, std::size_t mergedFont);
+    // Position of the kept font equal to the given parts, entering it when there is none.
+    std::size_t enterFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
+                          std::uint32_t background);
     void dropUnusedFonts();
 
     FmtObject* owner_;
@@ -140,7 +169,10 @@ class TextBlock {
     std::uint32_t textLength_ = 0;
     bool finished_ = false;
     StyleDefBase* runStyle_ = nullptr;
-    FontDefPtr activeFont_;
+    std::optional<FontDef> activeFont_;
+    std::array<StyledFonts, kStyledFontsKept> styledFonts_{};
+    std::size_t nextStyledFonts_ = 0;        // the entry to replace next
+    std::size_t activeStyledFonts_ = kNone;  // the entry whose merged font is the active font
     // Indexes of the de-duplicated lists by record bytes: position of the first entry of each content.
     std::unordered_map<FontKey, std::size_t, ByteKeyHash> fontIndex_;
     std::unordered_map<ParaKey, std::size_t, ByteKeyHash> paraIndex_;

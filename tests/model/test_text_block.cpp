@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/fmt_exception.h"
 #include "model/fmt_object.h"
@@ -132,7 +133,7 @@ TEST_F(TextBlockTest, FontNumberOfAFaceNameStyle) {
     block->append(u"b", plain);
     const FontDefPtr own = face->getFontDef();
     EXPECT_EQ(block->runs()[0].fontNumber, block->fontIndex(own.get()) + 1);
-    EXPECT_EQ(block->runs()[1].fontNumber, block->fontIndex(block->activeFont().get()) + 1);
+    EXPECT_EQ(block->runs()[1].fontNumber, block->fontIndex(block->activeFont()) + 1);
     EXPECT_NE(block->runs()[0].fontNumber, 0u);
     EXPECT_EQ(block->fonts()[block->runs()[1].fontNumber - 1]->fontRecord.lfWeight, 700);
 }
@@ -217,6 +218,95 @@ TEST_F(TextBlockTest, AlternatingFontsAndFormatsKeepTheirPositions) {
     EXPECT_EQ(block->fontIndex(&kept), -1);
     EXPECT_EQ(block->fontIndex(block->fonts()[0].get()), 0);
     EXPECT_EQ(block->runs()[0].fontNumber, 1u);
+}
+
+// The font a styled append on `paraStyle` enters as the active one, worked out apart from the block.
+FontDef mergedFont(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) {
+    FontDef font = paraStyle.recordFont();
+    charStyle.applyCharAttributes(font);
+    return font;
+}
+
+TEST_F(TextBlockTest, StylesChangedBetweenAppendsEnterTheirNewFonts) {
+    struct Case {
+        const char* what;
+        bool changeParagraphStyle;
+        void (*change)(StyleDefBase&);
+    };
+    const Case cases[] = {
+        {"weight", false,
+         [](StyleDefBase& s) {
+             s.record().fontRecord.lfWeight = 900;
+             s.record().charPresence |= CharPresence::kWeight;
+         }},
+        {"colour", false,
+         [](StyleDefBase& s) {
+             s.record().colour = 0x0000FF;
+             s.record().charPresence |= CharPresence::kColour;
+         }},
+        {"face name", false, [](StyleDefBase& s) { s.setFontName("Courier"); }},
+        {"presence only", false, [](StyleDefBase& s) { s.record().charPresence |= CharPresence::kItalic; }},
+        {"paragraph height", true, [](StyleDefBase& s) { s.record().fontRecord.lfHeight = -480; }},
+        {"paragraph face name", true, [](StyleDefBase& s) { s.setFontName("Times"); }},
+    };
+    for (const Case& c : cases) {
+        BlockFixture f;
+        f.block->newParagraph(f.para);
+        StyleDefBase* b = addCharStyle(f.document, u"b");
+        b->record().fontRecord.lfWeight = 700;
+        b->record().charPresence |= CharPresence::kWeight;
+        // Not marked present: the style's own font differs from the merged one, which is not italic yet.
+        b->record().fontRecord.lfItalic = 1;
+        b->record().fontRecord.lfHeight = -200;
+        f.block->append(u"x", b);
+        const std::size_t fonts = f.block->fonts().size();
+        c.change(c.changeParagraphStyle ? *f.para : *b);
+        f.block->append(u"y", b);
+        // Both the style's own font and the merged one are entered as they are now.
+        const FontDef want = mergedFont(*b, *f.para);
+        const FontDef own = b->recordFont();
+        EXPECT_GT(f.block->fonts().size(), fonts) << c.what;
+        EXPECT_GE(f.block->fontIndex(&want), 0) << c.what;
+        EXPECT_GE(f.block->fontIndex(&own), 0) << c.what;
+        ASSERT_NE(f.block->activeFont(), nullptr);
+        EXPECT_TRUE(sameFont(*f.block->activeFont(), want)) << c.what;
+        EXPECT_TRUE(f.block->activeFont()->fontRecordExt == want.fontRecordExt) << c.what;
+        // A run that starts now takes the changed font.
+        f.block->append(u"z", f.para);
+        f.block->append(u"w", b);
+        const bool ownFace = (b->record().charPresence & CharPresence::kFaceName) != 0;
+        EXPECT_EQ(f.block->runs().back().fontNumber, f.block->fontIndex(ownFace ? &own : &want) + 1)
+            << c.what;
+    }
+}
+
+TEST_F(TextBlockTest, ManyStylePairsKeepTheirFontNumbers) {
+    // More pairs of styles than the block remembers, each with its own font, in turn and again.
+    StyleDefBase* q = addParaStyle(document, u"q");
+    q->record().fontRecord.lfHeight = -300;
+    std::vector<StyleDefBase*> styles;
+    for (int i = 0; i < 7; ++i) {
+        StyleDefBase* s = addCharStyle(document, u"c" + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+        s->record().fontRecord.lfWeight = static_cast<std::int16_t>(100 * (i + 1));
+        s->record().charPresence |= CharPresence::kWeight;
+        if (i % 3 == 0) s->setFontName("Courier");
+        styles.push_back(s);
+    }
+    for (int round = 0; round < 3; ++round) {
+        StyleDefBase* paragraphStyle = round == 1 ? q : para;
+        block->newParagraph(paragraphStyle);
+        for (StyleDefBase* s : styles) {
+            for (StyleDefBase* t : {s, paragraphStyle, s}) {
+                block->append(u"ab", t);
+                const CharRun& run = block->runs().back();
+                const bool ownFace = (t->record().charPresence & CharPresence::kFaceName) != 0;
+                const FontDef own = t->recordFont();
+                const FontDef want = ownFace ? own : mergedFont(*t, *paragraphStyle);
+                EXPECT_EQ(run.fontNumber, block->fontIndex(&want) + 1);
+                EXPECT_TRUE(sameFont(*block->activeFont(), mergedFont(*t, *paragraphStyle)));
+            }
+        }
+    }
 }
 
 TEST_F(TextBlockTest, ManyDistinctFormatsStayDistinct) {
