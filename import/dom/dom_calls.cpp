@@ -61,8 +61,10 @@ LONG nodeType(IXMLDOMNode* node) {
 
 std::u16string nodeName(IXMLDOMNode* node) {
     require(node);
-    _bstr_t name;
-    check(node->get_nodeName(name.GetAddress()));
+    BSTR raw = nullptr;
+    const HRESULT hr = node->get_nodeName(&raw);
+    _bstr_t name(raw, false);
+    check(hr);
     return std::u16string(static_cast<const OLECHAR*>(name));
 }
 

@@ -46,6 +46,7 @@ class QdCssFormatter::ElementScope {
           charStyle_(reader.currentCharStyle),
           skipText_(reader.skipText),
           element_(reader.scopeElement),
+          name_(reader.scopeName),
           rule_(reader.scopeRule),
           ruleCount_(reader.scopeRuleCount) {}
     ~ElementScope() {
@@ -55,6 +56,7 @@ class QdCssFormatter::ElementScope {
         reader_.currentCharStyle = charStyle_;
         reader_.skipText = skipText_;
         reader_.scopeElement = element_;
+        reader_.scopeName = name_;
         reader_.scopeRule = rule_;
         reader_.scopeRuleCount = ruleCount_;
     }
@@ -67,6 +69,7 @@ class QdCssFormatter::ElementScope {
     StyleDefBase* charStyle_;
     bool skipText_;
     IXMLDOMNode* element_;
+    const std::u16string* name_;
     const CCSSStyleDef* rule_;
     std::size_t ruleCount_;
 };
@@ -131,9 +134,11 @@ void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
 
 void QdCssFormatter::processElement(IXMLDOMNode* element) {
     ElementScope scope(*this);
-    const CCSSStyleDef* rule = findCssStyle(getNodeName(element));
+    const std::u16string name = dom::nodeName(element);
+    const CCSSStyleDef* rule = findCssStyle(name);
     const int d = rule ? rule->display : CssDisplay::kNone;
     scopeElement = element;
+    scopeName = &name;
     scopeRule = rule;
     scopeRuleCount = cssRules.size();
 
@@ -185,11 +190,8 @@ CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {
-    if (node != nullptr && node == namedNode.GetInterfacePtr()) return namedNodeName;
-    std::u16string name = dom::nodeName(node);
-    namedNodeName = name;
-    namedNode = node;
-    return name;
+    if (node != nullptr && node == scopeElement) return *scopeName;
+    return dom::nodeName(node);
 }
 
 const CCSSStyleDef* QdCssFormatter::ruleForTextIn(IXMLDOMNode* element) const {

@@ -86,12 +86,10 @@ class QdCssFormatter : public QdReader {
     StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);
     IXMLDOMDocumentPtr loadBytes(const IXMLDOMDocumentPtr& doc, const BYTE* bytes, DWORD* count);
     int walkDepth = 0;
-    // The element being handled, its rule and the number of rules when the rule was looked up.
+    // The element being handled, its name, its rule and the number of rules when the rule was looked
+    // up. The element's caller holds it while it is handled, and styling it asks for its name again.
     IXMLDOMNode* scopeElement = nullptr;
+    const std::u16string* scopeName = nullptr;
     const CCSSStyleDef* scopeRule = nullptr;
     std::size_t scopeRuleCount = 0;
-    // The node last named and its name: styling an element asks for the name again. Held, so that the
-    // pointer cannot come to name another node.
-    mutable IXMLDOMNodePtr namedNode;
-    mutable std::u16string namedNodeName;
 };

@@ -1,5 +1,9 @@
 // BSTR: a 32-bit byte count, then the units, then one NUL unit. The pointer handed out points at
 // the units; a null BSTR reads as the empty string everywhere.
+#include <sanitizer/asan_interface.h>
+
+#include <pthread.h>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,10 +28,87 @@ void setByteCount(char* units, std::size_t bytes) {
     std::memset(units + bytes, 0, 2 * sizeof(OLECHAR));
 }
 
+// Short strings come in a few block sizes, and freed ones are kept by the thread for the next
+// string of their size, as the platform's own string cache does: an import makes and frees a
+// string for nearly every name and text it reads. The cache is small and bounded; its blocks are
+// out of bounds for the address sanitizer while kept, so use after free is still caught.
+constexpr std::size_t kSmallestClass = 32;
+constexpr std::size_t kClasses = 5;  // 32, 64, 128, 256 and 512 bytes
+constexpr std::size_t kKeptPerClass = 16;
+
+// The size class of a string of `bytes` bytes (kClasses when its block has a size of its own),
+// and the size of its block: every block is exactly its class's size, or its own.
+std::size_t classOf(std::size_t bytes) {
+    const std::size_t total = kPrefix + bytes + 2 * sizeof(OLECHAR);
+    if (total <= kSmallestClass) return 0;
+    const auto cls = static_cast<std::size_t>(std::bit_width((total - 1) / kSmallestClass));
+    return cls < kClasses ? cls : kClasses;
+}
+
+std::size_t blockBytes(std::size_t bytes) {
+    const std::size_t cls = classOf(bytes);
+    return cls < kClasses ? kSmallestClass << cls : kPrefix + bytes + 2 * sizeof(OLECHAR);
+}
+
+// Plain data, so that reaching it costs the thread-local lookup alone; the blocks go back when the
+// thread ends, through a thread-specific key registered on the thread's first kept block.
+struct FreedBlocks {
+    char* blocks[kClasses][kKeptPerClass];
+    std::size_t kept[kClasses];
+    bool registered;
+    bool gone;  // the thread is ending: strings freed from now on are simply freed
+};
+thread_local FreedBlocks freedBlocks;
+
+void threadEnds(void* cache) {
+    auto* freed = static_cast<FreedBlocks*>(cache);
+    freed->gone = true;
+    for (std::size_t cls = 0; cls < kClasses; ++cls)
+        for (std::size_t i = 0; i < freed->kept[cls]; ++i) {
+            ASAN_UNPOISON_MEMORY_REGION(freed->blocks[cls][i], kSmallestClass << cls);
+            std::free(freed->blocks[cls][i]);
+        }
+    std::memset(freed->kept, 0, sizeof freed->kept);
+}
+
+bool registerThread(FreedBlocks& freed) {
+    static pthread_key_t key;
+    static const bool made = pthread_key_create(&key, &threadEnds) == 0;
+    freed.registered = made && pthread_setspecific(key, &freed) == 0;
+    return freed.registered;
+}
+
+char* newBlock(std::size_t bytes) {
+    const std::size_t cls = classOf(bytes);
+    if (cls < kClasses) {
+        FreedBlocks& freed = freedBlocks;
+        if (freed.kept[cls] != 0) {
+            char* block = freed.blocks[cls][--freed.kept[cls]];
+            ASAN_UNPOISON_MEMORY_REGION(block, kSmallestClass << cls);
+            return block;
+        }
+        return static_cast<char*>(std::malloc(kSmallestClass << cls));
+    }
+    return static_cast<char*>(std::malloc(kPrefix + bytes + 2 * sizeof(OLECHAR)));
+}
+
+void freeBlock(char* block, std::size_t bytes) {
+    const std::size_t cls = classOf(bytes);
+    if (cls < kClasses) {
+        FreedBlocks& freed = freedBlocks;
+        if (freed.kept[cls] < kKeptPerClass && !freed.gone && (freed.registered || registerThread(freed))) {
+            ASAN_POISON_MEMORY_REGION(block, kSmallestClass << cls);
+            freed.blocks[cls][freed.kept[cls]++] = block;
+            return;
+        }
+    }
+    std::free(block);
+}
+
 // Room for the bytes plus the terminator; the bytes themselves are left to the caller.
 char* allocateRoom(std::size_t bytes) {
     if (bytes > kMaxBytes) return nullptr;
-    char* block = static_cast<char*>(std::malloc(kPrefix + bytes + 2 * sizeof(OLECHAR)));
+    char* block = newBlock(bytes);
     if (block == nullptr) return nullptr;
     char* units = block + kPrefix;
     setByteCount(units, bytes);
@@ -59,8 +140,9 @@ BSTR setBstrLength(BSTR text, std::size_t units, std::size_t room) {
     const std::size_t bytes = units * sizeof(OLECHAR);
     setByteCount(reinterpret_cast<char*>(text), bytes);
     if (room - units <= kKeptSlack || units >= room / 2) return text;
-    // A failed shrink leaves the string where it was, still whole.
-    void* block = std::realloc(prefixOf(text), kPrefix + bytes + 2 * sizeof(OLECHAR));
+    // A failed shrink leaves the string where it was, still whole. The room given up was larger
+    // than any size class: the block is made its new size's, class or not.
+    void* block = std::realloc(prefixOf(text), blockBytes(bytes));
     return block ? reinterpret_cast<BSTR>(static_cast<char*>(block) + kPrefix) : text;
 }
 
@@ -80,7 +162,7 @@ QD_API BSTR SysAllocStringByteLen(LPCSTR s, UINT bytes) {
 }
 
 QD_API void SysFreeString(BSTR s) {
-    if (s != nullptr) std::free(prefixOf(s));
+    if (s != nullptr) freeBlock(reinterpret_cast<char*>(prefixOf(s)), *prefixOf(s));
 }
 
 QD_API UINT SysStringLen(BSTR s) {
