@@ -1,4 +1,6 @@
 // Changing the DOM: appends, inserts, removals, text written back, live lists and their cost.
+#include <functional>
+
 #include "dom_test_support.h"
 
 using namespace domtest;
@@ -306,6 +308,56 @@ TEST(DomChanges, DeepBuiltTreeIsFreed) {
     ASSERT_EQ(rootOf(doc)->removeChild(top, &out), S_OK);
     top = nullptr;
     out = nullptr;
+}
+
+// The parser shares the storage of short and blank texts and of names between nodes: every way of
+// changing such a text changes that node alone, and freeing the nodes frees nothing shared.
+TEST(DomChanges, SharedTextsChangeOneNodeAtATime) {
+    using Text = std::string;
+    struct Case {
+        const char* what;
+        std::function<HRESULT(const IXMLDOMTextPtr&)> change;
+        std::function<Text(const Text&)> expected;
+    };
+    const Case cases[] = {
+        {"put_text", [](const IXMLDOMTextPtr& t) { return t->put_text(_bstr_t(u"longer text").GetBSTR()); },
+         [](const Text&) { return Text("longer text"); }},
+        {"put_data", [](const IXMLDOMTextPtr& t) { return t->put_data(_bstr_t(u"z").GetBSTR()); },
+         [](const Text&) { return Text("z"); }},
+        {"appendData", [](const IXMLDOMTextPtr& t) { return t->appendData(_bstr_t(u"+").GetBSTR()); },
+         [](const Text& before) { return before + "+"; }},
+        {"deleteData", [](const IXMLDOMTextPtr& t) { return t->deleteData(0, 1); },
+         [](const Text& before) { return before.substr(1); }},
+        {"splitText",
+         [](const IXMLDOMTextPtr& t) {
+             IXMLDOMTextPtr rest;
+             return t->splitText(1, &rest);
+         },
+         [](const Text& before) { return before.substr(0, 1); }},
+    };
+    for (const Case& c : cases) {
+        // "ab" and the blank texts are the kinds the parser keeps once for all nodes alike.
+        IXMLDOMDocumentPtr doc =
+            parsed("<r xml:space='preserve'><a>ab</a><b>ab</b><c>  </c><d>  </d><ab>ab</ab></r>");
+        std::vector<IXMLDOMNodePtr> parts = childrenOf(rootOf(doc));
+        ASSERT_EQ(parts.size(), 5u) << c.what;
+        for (std::size_t changed : {0u, 2u}) {
+            IXMLDOMTextPtr text = childrenOf(parts[changed])[0];
+            const Text before = dataOf(text);
+            ASSERT_EQ(c.change(text), S_OK) << c.what;
+            EXPECT_EQ(dataOf(text), c.expected(before)) << c.what;
+            EXPECT_EQ(dataOf(childrenOf(parts[changed + 1])[0]), before)
+                << c.what << ": the same text elsewhere";
+        }
+        EXPECT_EQ(nameOf(parts[4]), "ab") << c.what;
+        EXPECT_EQ(dataOf(childrenOf(parts[4])[0]), "ab") << c.what;
+        // Removed and freed while other nodes still use the shared storage.
+        IXMLDOMNodePtr removed;
+        ASSERT_EQ(rootOf(doc)->removeChild(parts[1], &removed), S_OK) << c.what;
+        removed = nullptr;
+        parts.clear();
+        EXPECT_EQ(childrenOf(rootOf(doc)).size(), 4u) << c.what;
+    }
 }
 
 }  // namespace
