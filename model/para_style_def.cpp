@@ -90,9 +90,7 @@ std::uint16_t ParaStyleDef::registerNumberIn(FmtObject& document) {
 }
 
 const ParaDef* ParaStyleDef::registerFormatsIn(TextBlock& block) {
-    registerFont(block);
-    const ParaDef& format = record().paraDef;
-    return block.addParaFormat(format, format);
+    return block.addStyleFormats(*this);
 }
 
 void ParaStyleDef::adoptParent(StyleDefBase*) {}

@@ -44,22 +44,17 @@ ByteKey<sizeof(CellFormat)> cellKey(const CellFormat& format) {
     return key;
 }
 
-constexpr std::size_t kFontPartAt = offsetof(StyleRecord, fontRecord);
-constexpr std::size_t kFontPartBytes = offsetof(StyleRecord, paraDef) - kFontPartAt;
+constexpr std::size_t kPartAt = offsetof(StyleRecord, fontRecord);
 
-const unsigned char* fontPartOf(const StyleRecord& record) {
-    return reinterpret_cast<const unsigned char*>(&record) + kFontPartAt;
+// The bytes of a style record from its font record on that a remembered part was copied from.
+template <std::size_t N>
+bool samePart(const StyleRecord& record, const std::array<unsigned char, N>& part) {
+    return std::memcmp(reinterpret_cast<const unsigned char*>(&record) + kPartAt, part.data(), N) == 0;
 }
 
 template <std::size_t N>
-bool sameFontPart(const StyleRecord& record, const std::array<unsigned char, N>& part) {
-    static_assert(N == kFontPartBytes);
-    return std::memcmp(fontPartOf(record), part.data(), N) == 0;
-}
-
-template <std::size_t N>
-void copyFontPart(std::array<unsigned char, N>& part, const StyleRecord& record) {
-    std::memcpy(part.data(), fontPartOf(record), N);
+void copyPart(std::array<unsigned char, N>& part, const StyleRecord& record) {
+    std::memcpy(part.data(), reinterpret_cast<const unsigned char*>(&record) + kPartAt, N);
 }
 
 template <class Map, class Key>
@@ -116,8 +111,8 @@ std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const Styl
         if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) continue;
         // Text mostly takes its paragraph's own style, which needs one comparison.
         if (charStyle.record().charPresence == known.charPresence &&
-            sameFontPart(paraStyle.record(), known.paraPart) &&
-            (&charStyle == &paraStyle || sameFontPart(charStyle.record(), known.charPart))) {
+            samePart(paraStyle.record(), known.paraPart) &&
+            (&charStyle == &paraStyle || samePart(charStyle.record(), known.charPart))) {
             return i;
         }
     }
@@ -131,8 +126,8 @@ std::size_t TextBlock::rememberStyledFonts(const StyleDefBase& charStyle, const 
     StyledFonts& known = styledFonts_[entry];
     known.charStyle = &charStyle;
     known.paraStyle = &paraStyle;
-    copyFontPart(known.charPart, charStyle.record());
-    copyFontPart(known.paraPart, paraStyle.record());
+    copyPart(known.charPart, charStyle.record());
+    copyPart(known.paraPart, paraStyle.record());
     known.charPresence = charStyle.record().charPresence;
     known.charFont = charFont;
     known.mergedFont = mergedFont;
@@ -247,46 +242,76 @@ int TextBlock::fontIndex(const FontDef* font) const {
 }
 
 ParaDef* TextBlock::addParaFormat(const ParaDef& main, const ParaDef& listPart) {
+    return paraFormats_[enterParaFormat(main, listPart)].get();
+}
+
+std::size_t TextBlock::enterParaFormat(const ParaDef& main, const ParaDef& listPart) {
     ParaDef format;
     std::memcpy(&format, &main, kParaDefMainBytes);
     std::memcpy(format.tabStops, defaultTabStops, sizeof format.tabStops);
     std::memcpy(reinterpret_cast<unsigned char*>(&format) + kParaDefMainBytes,
                 reinterpret_cast<const unsigned char*>(&listPart) + kParaDefMainBytes, kParaDefListBytes);
     const ParaKey key = paraKey(format);
-    if (lastPara_ != kNone && key == lastParaKey_) return paraFormats_[lastPara_].get();
-    auto [it, added] = paraIndex_.try_emplace(key, paraFormats_.size());
-    if (added) {
-        try {
-            paraFormats_.push_back(std::make_unique<ParaDef>(format));
-        } catch (...) {
-            paraIndex_.erase(it);
-            throw;
+    if (lastPara_ == kNone || key != lastParaKey_) {
+        auto [it, added] = paraIndex_.try_emplace(key, paraFormats_.size());
+        if (added) {
+            try {
+                paraFormats_.push_back(std::make_unique<ParaDef>(format));
+            } catch (...) {
+                paraIndex_.erase(it);
+                throw;
+            }
         }
+        lastParaKey_ = key;
+        lastPara_ = it->second;
     }
-    lastParaKey_ = key;
-    lastPara_ = it->second;
-    return paraFormats_[lastPara_].get();
+    keptFormat_ = paraFormats_[lastPara_].get();
+    keptFormatAt_ = lastPara_;
+    return lastPara_;
 }
 
 int TextBlock::paraFormatIndex(const ParaDef* format) const {
     if (format == nullptr) return -1;
+    // Kept formats differ from each other, so a kept one is the first of its content.
+    if (format == keptFormat_) return static_cast<int>(keptFormatAt_);
     const ParaKey key = paraKey(*format);
     if (lastPara_ != kNone && key == lastParaKey_) return static_cast<int>(lastPara_);
     return lookup(paraIndex_, key);
+}
+
+const ParaDef* TextBlock::addStyleFormats(const StyleDefBase& style) {
+    const StyleRecord& record = style.record();
+    for (const StyleFormats& known : styleFormats_) {
+        // Both were entered when the entry was made, and neither list loses entries but the fonts on
+        // finishing, which forgets the entries.
+        if (known.style == &style && samePart(record, known.part)) {
+            keptFormat_ = paraFormats_[known.format].get();
+            keptFormatAt_ = known.format;
+            return keptFormat_;
+        }
+    }
+    enterFont(record.fontRecord, record.fontRecordExt, record.colour, record.background);
+    const std::size_t format = enterParaFormat(record.paraDef, record.paraDef);
+    StyleFormats& known = styleFormats_[nextStyleFormats_];
+    nextStyleFormats_ = (nextStyleFormats_ + 1) % kStyleFormatsKept;
+    known.style = &style;
+    copyPart(known.part, record);
+    known.format = format;
+    return paraFormats_[format].get();
 }
 
 Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     // Closing the active paragraph only adds styles at the end of the list, so the number stays.
     const std::uint16_t number = style != nullptr ? style->registerNumberIn(*owner_) : std::uint16_t{0};
     if (activeParagraph_ != nullptr) close(*activeParagraph_);
-    paragraphs_.push_back(std::make_unique<Paragraph>(*this, style, number));
+    paragraphs_.push_back(paragraphPool_.make<Paragraph>(*this, style, number));
     activeParagraph_ = paragraphs_.back().get();
     return activeParagraph_;
 }
 
 Paragraph* TextBlock::insertParagraph(const ParaDef* format, std::uint16_t first, std::uint16_t last,
                                       std::uint16_t styleNumber) {
-    auto paragraph = std::make_unique<Paragraph>(*this, nullptr);
+    ParagraphPtr paragraph = paragraphPool_.make<Paragraph>(*this, nullptr);
     paragraph->first = first;
     paragraph->last = last;
     paragraph->paraStyleNumber = styleNumber;
@@ -327,7 +352,7 @@ void TextBlock::finish(bool withBreak) {
     if (activeParagraph_ != nullptr) {
         if (withBreak) {
             close(*activeParagraph_);
-            auto closing = std::make_unique<NullParagraph>(*this, activeParagraph_->style);
+            ParagraphPtr closing = paragraphPool_.make<NullParagraph>(*this, activeParagraph_->style);
             terminate(*closing);
             paragraphs_.push_back(std::move(closing));
         } else {
@@ -366,8 +391,9 @@ void TextBlock::dropUnusedFonts() {
     }
     fonts_ = std::move(kept);
     lastFont_ = kNone;
-    // The positions kept for styled appends are out of date.
+    // The font positions kept for styled appends and paragraph styles are out of date.
     styledFonts_.fill(StyledFonts{});
+    styleFormats_.fill(StyleFormats{});
     activeStyledFonts_ = kNone;
     fontIndex_.clear();
     for (std::size_t i = 0; i < fonts_.size(); ++i) fontIndex_.try_emplace(fontKey(*fonts_[i]), i);

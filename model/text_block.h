@@ -20,6 +20,7 @@
 #include "model/link.h"
 #include "model/para_def.h"
 #include "model/paragraph.h"
+#include "model/paragraph_pool.h"
 #include "model/style_record.h"
 #include "model/table_row.h"
 #include "model/text_overflow_exception.h"
@@ -61,6 +62,8 @@ class TextBlock {
     ParaDef* addParaFormat(const ParaDef& main, const ParaDef& listPart);
     // 0-based position of the first equal format (tab stops and byte 75 ignored), -1 when none.
     int paraFormatIndex(const ParaDef* format) const;
+    // Enters the style's font and its format (both parts from the style's own): the kept format.
+    const ParaDef* addStyleFormats(const StyleDefBase& style);
 
     // Enters the style in the document, closes the active paragraph and opens a new one.
     Paragraph* newParagraph(StyleDefBase* style);
@@ -94,7 +97,7 @@ class TextBlock {
     const std::vector<CharRun>& runs() const { return runs_; }
     const std::vector<std::unique_ptr<FontDef>>& fonts() const { return fonts_; }
     const std::vector<std::unique_ptr<ParaDef>>& paraFormats() const { return paraFormats_; }
-    const std::vector<std::unique_ptr<Paragraph>>& paragraphs() const { return paragraphs_; }
+    const std::vector<ParagraphPtr>& paragraphs() const { return paragraphs_; }
     const std::vector<std::unique_ptr<CellFormat>>& cellFormats() const { return cellFormats_; }
     const std::vector<std::unique_ptr<TableRow>>& rows() const { return rows_; }
     const std::vector<std::unique_ptr<Link>>& links() const { return links_; }
@@ -137,6 +140,17 @@ class TextBlock {
     };
     static constexpr std::size_t kStyledFontsKept = 4;
 
+    // The part of a style record that its paragraphs' font and format come from.
+    using FormatPart =
+        std::array<unsigned char, offsetof(StyleRecord, nextNumber) - offsetof(StyleRecord, fontRecord)>;
+    // What a paragraph style entered last: paragraphs mostly take one of a few styles in turn.
+    struct StyleFormats {
+        const StyleDefBase* style = nullptr;  // none: an empty entry
+        FormatPart part{};
+        std::size_t format = 0;  // position of the kept format
+    };
+    static constexpr std::size_t kStyleFormatsKept = 4;
+
     void checkLimit(std::size_t units) const;
     void startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
                   std::uint16_t charStyleNumber, std::size_t units);
@@ -147,6 +161,8 @@ class TextBlock {
     // Keeps the fonts just entered for the two styles, the merged one being the active font.
     std::size_t rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
                                     std::size_t charFont, std::size_t mergedFont);
+    // Position of the kept format made of the two parts, entering it when there is none.
+    std::size_t enterParaFormat(const ParaDef& main, const ParaDef& listPart);
     // Position of the kept font equal to the given parts, entering it when there is none.
     std::size_t enterFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
                           std::uint32_t background);
@@ -159,7 +175,8 @@ class TextBlock {
     std::vector<CharRun> runs_;
     std::vector<std::unique_ptr<FontDef>> fonts_;
     std::vector<std::unique_ptr<ParaDef>> paraFormats_;
-    std::vector<std::unique_ptr<Paragraph>> paragraphs_;
+    ParagraphPool paragraphPool_;  // before the paragraphs, which give their slots back to it
+    std::vector<ParagraphPtr> paragraphs_;
     std::vector<std::unique_ptr<CellFormat>> cellFormats_;
     std::vector<std::unique_ptr<TableRow>> rows_;
     std::vector<std::unique_ptr<Link>> links_;
@@ -182,4 +199,9 @@ class TextBlock {
     std::size_t lastFont_ = kNone;
     ParaKey lastParaKey_{};
     std::size_t lastPara_ = kNone;
+    std::array<StyleFormats, kStyleFormatsKept> styleFormats_{};
+    std::size_t nextStyleFormats_ = 0;
+    // The kept format handed out last, which asking for its position mostly follows.
+    const ParaDef* keptFormat_ = nullptr;
+    std::size_t keptFormatAt_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/fmt_exception.h"
 #include "model/fmt_object.h"
@@ -180,6 +181,65 @@ TEST(Paragraphs, CharacterStyleParagraphHasNoFormat) {
     Paragraph* p = f.block->newParagraph(c);
     EXPECT_EQ(p->formatNumber, 0u);
     EXPECT_EQ(p->paraStyleNumber, 3u);
+}
+
+TEST(Paragraphs, StylesChangedBetweenParagraphsEnterTheirNewFormats) {
+    struct Case {
+        const char* what;
+        void (*change)(StyleDefBase&);
+        bool newFormat;
+        bool newFont;
+    };
+    const Case cases[] = {
+        {"indent", [](StyleDefBase& s) { s.record().paraDef.leftIndent = 720; }, true, false},
+        {"list part", [](StyleDefBase& s) { s.record().paraDef.listType = 3; }, true, false},
+        {"background", [](StyleDefBase& s) { s.record().paraDef.paraBackground = 0x00FF00; }, true, false},
+        {"tab stops only", [](StyleDefBase& s) { s.record().paraDef.tabStops[2].position = 5; }, false,
+         false},
+        {"font height", [](StyleDefBase& s) { s.record().fontRecord.lfHeight = -480; }, false, true},
+        {"colour", [](StyleDefBase& s) { s.record().colour = 0x0000FF; }, false, true},
+    };
+    for (const Case& c : cases) {
+        BlockFixture f;
+        f.block->newParagraph(f.para);
+        const std::size_t formats = f.block->paraFormats().size();
+        const std::size_t fonts = f.block->fonts().size();
+        c.change(*f.para);
+        // Straight from the style, as no line feed closing a paragraph enters its font first.
+        const ParaDef* kept = f.para->registerFormatsIn(*f.block);
+        EXPECT_EQ(f.block->paraFormats().size(), formats + (c.newFormat ? 1 : 0)) << c.what;
+        EXPECT_EQ(f.block->fonts().size(), fonts + (c.newFont ? 1 : 0)) << c.what;
+        const FontDef own = f.para->recordFont();
+        EXPECT_GE(f.block->fontIndex(&own), 0) << c.what;
+        const Paragraph* p = f.block->newParagraph(f.para);
+        EXPECT_EQ(p->formatNumber, f.block->paraFormatIndex(kept) + 1) << c.what;
+        const ParaDefPtr want = f.para->getParaDef();
+        EXPECT_EQ(p->formatNumber, f.block->paraFormatIndex(want.get()) + 1) << c.what;
+    }
+}
+
+TEST(Paragraphs, ManyParagraphStylesKeepTheirFormatNumbers) {
+    // More paragraph styles than the block remembers, in turn and again.
+    BlockFixture f;
+    std::vector<StyleDefBase*> styles;
+    for (int i = 0; i < 7; ++i) {
+        StyleDefBase* s = addParaStyle(f.document, u"s" + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+        s->record().paraDef.leftIndent = static_cast<std::int16_t>(100 * i);
+        s->record().fontRecord.lfHeight = static_cast<std::int16_t>(-200 - 20 * (i % 3));
+        styles.push_back(s);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (StyleDefBase* s : styles) {
+            const Paragraph* p = f.block->newParagraph(s);
+            ASSERT_GE(p->formatNumber, 1u);
+            const ParaDef& format = *f.block->paraFormats()[p->formatNumber - 1];
+            EXPECT_EQ(format.leftIndent, s->record().paraDef.leftIndent);
+            f.block->append(u"x", nullptr);
+            EXPECT_EQ(f.block->runs().back().fontNumber, f.block->fontIndex(f.block->activeFont()) + 1);
+            EXPECT_EQ(f.block->activeFont()->fontRecord.lfHeight, s->record().fontRecord.lfHeight);
+        }
+    }
+    EXPECT_EQ(f.block->paraFormats().size(), styles.size());
 }
 
 TEST(Document, NewDocument) {

@@ -1,0 +1,38 @@
+#include "model/paragraph_pool.h"
+
+#include <algorithm>
+
+namespace {
+
+// Blocks hold from a few to a few thousand paragraphs: chunks start small and grow.
+constexpr std::size_t kFirstChunkSlots = 32;
+constexpr std::size_t kLargestChunkSlots = 1024;
+
+}  // namespace
+
+void ParagraphPool::Release::operator()(Paragraph* paragraph) const noexcept {
+    paragraph->~Paragraph();
+    pool_->give(paragraph);
+}
+
+ParagraphPool::~ParagraphPool() = default;
+
+void* ParagraphPool::take() {
+    if (free_ != nullptr) {
+        Slot* slot = free_;
+        free_ = slot->next;
+        return slot;
+    }
+    if (chunks_.empty() || usedInLast_ == chunks_.back().count) {
+        const std::size_t count =
+            chunks_.empty() ? kFirstChunkSlots : std::min(chunks_.back().count * 2, kLargestChunkSlots);
+        chunks_.reserve(chunks_.size() + 1);
+        chunks_.push_back(Chunk{std::make_unique_for_overwrite<Slot[]>(count), count});
+        usedInLast_ = 0;
+    }
+    return &chunks_.back().slots[usedInLast_++];
+}
+
+void ParagraphPool::give(void* slot) noexcept {
+    free_ = ::new (slot) Slot{free_};
+}

@@ -1,0 +1,63 @@
+// The storage of a text block's paragraphs: slots in chunks that the pool owns, so that a paragraph
+// costs no allocation and no free of its own. A paragraph taken from the pool is held by a
+// ParagraphPtr, which destroys it and gives its slot back; the pool must outlive every such pointer.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "model/paragraph.h"
+
+class ParagraphPool {
+  public:
+    class Release {
+      public:
+        Release() = default;
+        explicit Release(ParagraphPool& pool) : pool_(&pool) {}
+        void operator()(Paragraph* paragraph) const noexcept;
+
+      private:
+        ParagraphPool* pool_ = nullptr;
+    };
+    using Ptr = std::unique_ptr<Paragraph, Release>;
+
+    ParagraphPool() = default;
+    ParagraphPool(const ParagraphPool&) = delete;
+    ParagraphPool& operator=(const ParagraphPool&) = delete;
+    ~ParagraphPool();
+
+    // A new paragraph of kind T in a free slot; raises when memory is exhausted.
+    template <class T, class... Args>
+    Ptr make(Args&&... args) {
+        static_assert(sizeof(T) <= sizeof(Slot) && alignof(T) <= alignof(Slot));
+        void* slot = take();
+        try {
+            return Ptr(::new (slot) T(std::forward<Args>(args)...), Release(*this));
+        } catch (...) {
+            give(slot);
+            throw;
+        }
+    }
+
+  private:
+    union Slot {
+        Slot* next;
+        alignas(Paragraph) unsigned char bytes[sizeof(Paragraph)];
+    };
+    struct Chunk {
+        std::unique_ptr<Slot[]> slots;
+        std::size_t count;
+    };
+
+    void* take();
+    void give(void* slot) noexcept;
+
+    std::vector<Chunk> chunks_;
+    std::size_t usedInLast_ = 0;  // slots of the last chunk handed out at least once
+    Slot* free_ = nullptr;        // slots given back, most recent first
+};
+
+using ParagraphPtr = ParagraphPool::Ptr;
