@@ -22,12 +22,8 @@ _com_ptr_t<I> queryInterface(IUnknown* unknown) {
 
 }  // namespace
 
-void check(HRESULT hr) {
-    if (FAILED(hr)) throw _com_error(hr);
-}
-
-void require(const void* p) {
-    if (p == nullptr) throw _com_error(E_POINTER);
+void raiseComError(HRESULT hr) {
+    throw _com_error(hr);
 }
 
 IXMLDOMNodePtr queryNode(IUnknown* unknown) {

@@ -12,10 +12,18 @@
 
 namespace dom {
 
-// Raises _com_error for a failing HRESULT; S_FALSE is success.
-void check(HRESULT hr);
+// Raises _com_error with the HRESULT.
+[[noreturn]] void raiseComError(HRESULT hr);
+// Raises _com_error for a failing HRESULT; S_FALSE is success. Inline: every DOM call passes here.
+inline void check(HRESULT hr) {
+    if (FAILED(hr)) [[unlikely]]
+        raiseComError(hr);
+}
 // Raises _com_error E_POINTER for a null pointer.
-void require(const void* p);
+inline void require(const void* p) {
+    if (p == nullptr) [[unlikely]]
+        raiseComError(E_POINTER);
+}
 
 // Queries.
 IXMLDOMNodePtr queryNode(IUnknown* unknown);
