@@ -256,10 +256,12 @@ HRESULT Document::load(VARIANT source, VARIANT_BOOL* ok) {
             return E_INVALIDARG;
         ULONG count = array->rgsabound[0].cElements;
         if (count > 0 && !array->pvData) return E_INVALIDARG;
+        // Read in place, kept locked meanwhile so that the array cannot go while it is read.
         if (FAILED(SafeArrayLock(array))) return E_INVALIDARG;
-        std::string bytes(static_cast<const char*>(array->pvData), count);
+        HRESULT hr =
+            loadBytes(std::string_view(static_cast<const char*>(array->pvData), count), std::nullopt, ok);
         SafeArrayUnlock(array);
-        return loadBytes(bytes, std::nullopt, ok);
+        return hr;
     }
     return E_INVALIDARG;
 }

@@ -3,6 +3,7 @@
 #include <libxml/xmlsave.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,20 @@ bool isCharacterData(xmlNodePtr node) {
         default:
             return false;
     }
+}
+
+// Text written back no longer than it was (white space collapsed, as an import does) goes over the
+// old text where it lies instead of into a new string. Not for text the parser keeps in the
+// document's dictionary or inside the node, which other nodes or the node's fields share.
+bool overwriteInPlace(xmlNodePtr node, std::string_view utf8) {
+    xmlChar* old = node->content;
+    if (!old || old == reinterpret_cast<xmlChar*>(&node->properties)) return false;
+    if (node->doc && node->doc->dict && xmlDictOwns(node->doc->dict, old)) return false;
+    // The old room holds at least its text and the NUL after it.
+    if (std::memchr(old, 0, utf8.size()) != nullptr) return false;
+    std::memmove(old, utf8.data(), utf8.size());
+    old[utf8.size()] = 0;
+    return true;
 }
 
 bool canHoldChildren(xmlNodePtr node) {
@@ -217,6 +232,7 @@ HRESULT NodeState::setData(std::string_view utf8) {
     if (node_->type == XML_ATTRIBUTE_NODE)
         return setRawAttributeValue(reinterpret_cast<xmlAttrPtr>(node_), text) ? S_OK : E_OUTOFMEMORY;
     // Character data is stored as given: no entity parsing for these node kinds.
+    if (overwriteInPlace(node_, utf8)) return S_OK;
     if (utf8.size() <= INT_MAX)
         xmlNodeSetContentLen(node_, text, static_cast<int>(utf8.size()));
     else

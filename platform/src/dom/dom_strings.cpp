@@ -45,26 +45,28 @@ Utf8Bstr::Utf8Bstr(BSTR text) {
         text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
     // Every UTF-16 unit makes at most three bytes (a surrogate pair makes four of its two).
     const std::size_t most = units.size() * 3 + 1;
-    if (scratch.busy || most > kScratchLimit) {
+    Scratch& buffer = scratch;
+    if (buffer.busy || most > kScratchLimit) {
         owned_ = utf8FromBstr(text);
         view_ = owned_;
         return;
     }
-    if (scratch.size < most) {
+    if (buffer.size < most) {
         const std::size_t size = std::max<std::size_t>(most, 4096);
-        scratch.room = std::make_unique_for_overwrite<char[]>(size);
-        scratch.size = size;
+        buffer.room = std::make_unique_for_overwrite<char[]>(size);
+        buffer.size = size;
     }
     bool wellFormed = true;
-    const std::size_t length = qd::utf16ToUtf8(units, scratch.room.get(), wellFormed);
-    scratch.room[length] = '\0';
-    scratch.busy = true;
-    borrowed_ = true;
-    view_ = std::string_view(scratch.room.get(), length);
+    char* room = buffer.room.get();
+    const std::size_t length = qd::utf16ToUtf8(units, room, wellFormed);
+    room[length] = '\0';
+    buffer.busy = true;
+    borrowed_ = &buffer.busy;
+    view_ = std::string_view(room, length);
 }
 
 Utf8Bstr::~Utf8Bstr() {
-    if (borrowed_) scratch.busy = false;
+    if (borrowed_) *borrowed_ = false;
 }
 
 HRESULT returnBstr(std::string_view utf8, BSTR* out) {

@@ -39,7 +39,7 @@ class Utf8Bstr {
   private:
     std::string owned_;
     std::string_view view_;
-    bool borrowed_ = false;
+    bool* borrowed_ = nullptr;  // the thread's buffer's flag, while this uses it
 };
 
 // Stores a new BSTR in *out: S_OK, or E_OUTOFMEMORY with *out null.
