@@ -1,5 +1,6 @@
 #include "model/writer/qd_fmt_writer.h"
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -33,6 +34,49 @@ constexpr std::uint64_t kMax16 = std::numeric_limits<std::uint16_t>::max();
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 // Records are collected up to this many bytes before they go to the stream.
 constexpr std::size_t kPieceBytes = 64 * 1024;
+
+// The records a block holds one of per run and per paragraph, in the stream's layout (this machine's
+// byte order is the stream's, as the model's records check).
+struct __attribute__((packed)) RunRecord {
+    std::uint16_t fontNumber;
+    std::uint16_t first;
+    std::uint16_t runLength;
+    std::uint16_t reserved6;
+    std::uint32_t colour;
+    std::uint16_t linkId;
+    std::uint8_t reserved14;
+    std::uint8_t inLink;
+    std::uint32_t background;
+};
+static_assert(sizeof(RunRecord) == kRunBytes);
+static_assert(offsetof(RunRecord, fontNumber) == 0);
+static_assert(offsetof(RunRecord, first) == 2);
+static_assert(offsetof(RunRecord, runLength) == 4);
+static_assert(offsetof(RunRecord, reserved6) == 6);
+static_assert(offsetof(RunRecord, colour) == 8);
+static_assert(offsetof(RunRecord, linkId) == 12);
+static_assert(offsetof(RunRecord, reserved14) == 14);
+static_assert(offsetof(RunRecord, inLink) == 15);
+static_assert(offsetof(RunRecord, background) == 16);
+
+struct __attribute__((packed)) StyleNumberRecord {
+    std::uint16_t styleNumber;
+    std::uint8_t reserved[16];
+};
+static_assert(sizeof(StyleNumberRecord) == kRunStyleBytes &&
+              sizeof(StyleNumberRecord) == kParagraphStyleBytes);
+static_assert(offsetof(StyleNumberRecord, styleNumber) == 0);
+static_assert(offsetof(StyleNumberRecord, reserved) == 2);
+
+struct __attribute__((packed)) ParagraphRecord {
+    std::uint16_t formatNumber;
+    std::uint16_t first;
+    std::uint16_t last;
+};
+static_assert(sizeof(ParagraphRecord) == kParagraphBytes);
+static_assert(offsetof(ParagraphRecord, formatNumber) == 0);
+static_assert(offsetof(ParagraphRecord, first) == 2);
+static_assert(offsetof(ParagraphRecord, last) == 4);
 
 // The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent.
 void require16(std::uint64_t value, const char* what) {
@@ -123,14 +167,52 @@ QDFmtWriter::~QDFmtWriter() {
 void QDFmtWriter::writeBytes(const void* bytes, std::size_t count) {
     const char* data = static_cast<const char*>(bytes);
     if (count >= kPieceBytes) {
-        flush();
-        stream_.write(data, static_cast<std::streamsize>(count));
+        writeDirectly(data, count);
         return;
     }
+    std::memcpy(room(count), data, count);
+}
+
+void QDFmtWriter::writeDirectly(const void* bytes, std::size_t count) {
+    flush();
+    stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+}
+
+char* QDFmtWriter::room(std::size_t count) {
     if (pendingBytes_ + count > kPieceBytes) flush();
     if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-    std::memcpy(pending_.get() + pendingBytes_, data, count);
+    char* at = pending_.get() + pendingBytes_;
     pendingBytes_ += count;
+    return at;
+}
+
+template <class Record>
+void QDFmtWriter::put(const Record& record) {
+    static_assert(sizeof(Record) < kPieceBytes);
+    std::memcpy(room(sizeof(Record)), &record, sizeof(Record));
+}
+
+void QDFmtWriter::putParagraph(const Paragraph& paragraph) {
+    put(ParagraphRecord{paragraph.formatNumber, paragraph.first, paragraph.last});
+}
+
+void QDFmtWriter::putParagraphStyle(const Paragraph& paragraph) {
+    StyleNumberRecord r;
+    r.styleNumber = paragraph.paraStyleNumber;
+    std::memcpy(r.reserved, paragraph.reserved, sizeof r.reserved);
+    put(r);
+}
+
+void QDFmtWriter::putCharRun(const CharRun& run) {
+    put(RunRecord{run.fontNumber, run.first, run.runLength, run.reserved6, run.colour, run.linkId,
+                  run.reserved14, run.inLink, run.background});
+}
+
+void QDFmtWriter::putCharRunStyle(const CharRun& run) {
+    StyleNumberRecord r;
+    r.styleNumber = run.charStyleNumber;
+    std::memcpy(r.reserved, run.reserved, sizeof r.reserved);
+    put(r);
 }
 
 void QDFmtWriter::flush() {
@@ -218,9 +300,7 @@ bool QDFmtWriter::visitStyle(const StyleDefBase& style) {
 }
 
 bool QDFmtWriter::visitParagraph(const Paragraph& paragraph) {
-    RecordBuffer<kParagraphBytes> r;
-    r.u16(paragraph.formatNumber).u16(paragraph.first).u16(paragraph.last);
-    writeBytes(r.data(), r.size());
+    putParagraph(paragraph);
     return settle();
 }
 
@@ -230,10 +310,7 @@ bool QDFmtWriter::visitParaDef(const ParaDef& format) {
 }
 
 bool QDFmtWriter::visitCharRun(const CharRun& run) {
-    RecordBuffer<kRunBytes> r;
-    r.u16(run.fontNumber).u16(run.first).u16(run.runLength).u16(run.reserved6).u32(run.colour);
-    r.u16(run.linkId).u8(run.reserved14).u8(run.inLink).u32(run.background);
-    writeBytes(r.data(), r.size());
+    putCharRun(run);
     return settle();
 }
 
@@ -251,7 +328,8 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         RecordBuffer<4> head;
         head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
         writeBytes(head.data(), head.size());
-        writeBytes(block.blockText().data(), block.blockText().size() * sizeof(char16_t));
+        // The text is most of a block's bytes: it goes to the stream without a copy of its own.
+        writeDirectly(block.blockText().data(), block.blockText().size() * sizeof(char16_t));
 
         RecordBuffer<22> counts;
         counts.u32(static_cast<std::uint32_t>(size));
@@ -267,9 +345,10 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         writeBytes(counts.data(), counts.size());
         settle();
 
-        for (const CharRun& run : block.runs()) visitCharRun(run);
+        // The records of the many runs and paragraphs go straight in; the visit settles once at its end.
+        for (const CharRun& run : block.runs()) putCharRun(run);
         for (const auto& font : block.fonts()) visitFontDef(*font);
-        for (const auto& paragraph : block.paragraphs()) paragraph->accept(*this);
+        for (const auto& paragraph : block.paragraphs()) putParagraph(*paragraph);
         for (const auto& format : block.paraFormats()) visitParaDef(*format);
         for (const auto& row : block.rows()) visitRow(*row);
         for (const auto& format : block.cellFormats()) visitCellFormat(*format);
@@ -278,8 +357,8 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         writeBytes(&block.blockRecord(), sizeof(BlockRecord));
         for (const auto& format : block.paraFormats()) visitParaDefExt(*format);
         if (styleParts) {
-            for (const CharRun& run : block.runs()) visitCharRunStyle(run);
-            for (const auto& paragraph : block.paragraphs()) paragraph->acceptStyle(*this);
+            for (const CharRun& run : block.runs()) putCharRunStyle(run);
+            for (const auto& paragraph : block.paragraphs()) putParagraphStyle(*paragraph);
         }
         RecordBuffer<2> names;
         names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
@@ -337,15 +416,11 @@ bool QDFmtWriter::visitFontDefExt(const FontDef& font) {
 }
 
 bool QDFmtWriter::visitParagraphStyle(const Paragraph& paragraph) {
-    RecordBuffer<kParagraphStyleBytes> r;
-    r.u16(paragraph.paraStyleNumber).bytes(paragraph.reserved, sizeof paragraph.reserved);
-    writeBytes(r.data(), r.size());
+    putParagraphStyle(paragraph);
     return settle();
 }
 
 bool QDFmtWriter::visitCharRunStyle(const CharRun& run) {
-    RecordBuffer<kRunStyleBytes> r;
-    r.u16(run.charStyleNumber).bytes(run.reserved, sizeof run.reserved);
-    writeBytes(r.data(), r.size());
+    putCharRunStyle(run);
     return settle();
 }

@@ -47,6 +47,16 @@ class QDFmtWriter : public FmtVisitor {
     class Nested;
 
     void writeBytes(const void* bytes, std::size_t count);
+    // Passes the collected records on, then the bytes, without collecting them.
+    void writeDirectly(const void* bytes, std::size_t count);
+    // Room for `count` bytes (less than a piece) at the end of the collected records.
+    char* room(std::size_t count);
+    template <class Record>
+    void put(const Record& record);
+    void putParagraph(const Paragraph& paragraph);
+    void putParagraphStyle(const Paragraph& paragraph);
+    void putCharRun(const CharRun& run);
+    void putCharRunStyle(const CharRun& run);
     // Passes the collected records on, unless a visit that writes nested records is still at work.
     bool settle();
     void flush();

@@ -132,4 +132,26 @@ TEST_F(TextImport, OnlyALoneU0001IsTakenForTheEmptyText) {
     EXPECT_EQ(harness::paragraphs(*doc), (std::vector<harness::Para>{{"x\x01y", "p"}, {"", "q"}}));
 }
 
+TEST_F(TextImport, TextHandedToTheWalkAloneTakesTheRuleOfItsParent) {
+    // The walk passes each text its parent; a text node handed over on its own finds its parent
+    // through the DOM, and with it the rule that keeps its white space or not.
+    IXMLDOMDocumentPtr host = dom::createDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    _bstr_t xml(u"<doc><pre>  kept   as is </pre><p>  two   words </p></doc>");
+    ASSERT_EQ(host->loadXML(xml.GetBSTR(), &ok), S_OK);
+    FilterParams params = harness::emptyParams();
+    QdCssFormatter reader(&params);
+    harness::addRule(reader, {u"pre", 7, 1});
+    IXMLDOMNodeListPtr children = dom::childNodes(dom::documentElement(host));
+    for (LONG i = 0; i < 2; ++i) {
+        reader.processNode(dom::listItem(dom::childNodes(dom::listItem(children, i)), 0));
+        reader.paragraphPending = true;
+        reader.currentParaStyle = nullptr;
+    }
+    EXPECT_EQ(harness::paragraphs(*reader.fmtObject),
+              (std::vector<harness::Para>{{"  kept   as is ", "pre"}, {"two words", "p"}}));
+    EXPECT_EQ(dom::characterData(dom::listItem(dom::childNodes(dom::listItem(children, 1)), 0)).view(),
+              u"two words");
+}
+
 }  // namespace
