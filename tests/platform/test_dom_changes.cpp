@@ -310,8 +310,9 @@ TEST(DomChanges, DeepBuiltTreeIsFreed) {
     out = nullptr;
 }
 
-// The parser shares the storage of short and blank texts and of names between nodes: every way of
-// changing such a text changes that node alone, and freeing the nodes frees nothing shared.
+// The parser keeps texts in several ways: short ones inside the node, blank ones once for all
+// nodes in the document's dictionary, others in a string of their own. Every way of changing a
+// text changes that node alone, and freeing nodes frees nothing another node still uses.
 TEST(DomChanges, SharedTextsChangeOneNodeAtATime) {
     using Text = std::string;
     struct Case {
@@ -336,12 +337,14 @@ TEST(DomChanges, SharedTextsChangeOneNodeAtATime) {
          [](const Text& before) { return before.substr(0, 1); }},
     };
     for (const Case& c : cases) {
-        // "ab" and the blank texts are the kinds the parser keeps once for all nodes alike.
-        IXMLDOMDocumentPtr doc =
-            parsed("<r xml:space='preserve'><a>ab</a><b>ab</b><c>  </c><d>  </d><ab>ab</ab></r>");
+        // Pairs of equal texts: short, blank and long.
+        IXMLDOMDocumentPtr doc = parsed(
+            "<r xml:space='preserve'><a>ab</a><b>ab</b><c>                    </c><d>                    </d>"
+            "<ab>ab</ab><e>a text longer than the node holds</e><f>a text longer than the node "
+            "holds</f></r>");
         std::vector<IXMLDOMNodePtr> parts = childrenOf(rootOf(doc));
-        ASSERT_EQ(parts.size(), 5u) << c.what;
-        for (std::size_t changed : {0u, 2u}) {
+        ASSERT_EQ(parts.size(), 7u) << c.what;
+        for (std::size_t changed : {0u, 2u, 5u}) {
             IXMLDOMTextPtr text = childrenOf(parts[changed])[0];
             const Text before = dataOf(text);
             ASSERT_EQ(c.change(text), S_OK) << c.what;
@@ -356,7 +359,7 @@ TEST(DomChanges, SharedTextsChangeOneNodeAtATime) {
         ASSERT_EQ(rootOf(doc)->removeChild(parts[1], &removed), S_OK) << c.what;
         removed = nullptr;
         parts.clear();
-        EXPECT_EQ(childrenOf(rootOf(doc)).size(), 4u) << c.what;
+        EXPECT_EQ(childrenOf(rootOf(doc)).size(), 6u) << c.what;
     }
 }
 

@@ -1,5 +1,5 @@
-// Child lists are kept per parent and dropped when the children change; past a point every kept
-// list is dropped at once and made again on demand. Lists read after many changes, and lists of
+// Child lists are kept by the parent's object and dropped when the children change; their room
+// serves the lists made after them. Lists read after many changes, and lists of
 // other parents kept from before, must still be the children as they are.
 #include <gtest/gtest.h>
 

@@ -56,4 +56,28 @@ TEST(DomWhiteSpace, TextKeepsItsOwnSpaces) {
     EXPECT_EQ(dataOf(childrenOf(rootOf(doc))[0]), "  two  words \n");
 }
 
+// The setting in force follows the tree up again: what a subtree says stops where it ends, down
+// any depth and across siblings.
+TEST(DomWhiteSpace, SettingsEndWithTheirSubtrees) {
+    struct Case {
+        const char* xml;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"<a> <b xml:space='preserve'> <c> <d/> </c> </b> <e> <f> </f> </e> </a>",
+         "<a><b xml:space=\"preserve\"> <c> <d/> </c> </b><e><f/></e></a>"},
+        {"<a xml:space='preserve'> <b xml:space='default'> <c> </c> </b> <d> </d> </a>",
+         "<a xml:space=\"preserve\"> <b xml:space=\"default\"><c/></b> <d> </d> </a>"},
+        {"<a><b><c><d xml:space='preserve'> </d></c> </b> <e> </e></a>",
+         "<a><b><c><d xml:space=\"preserve\"> </d></c></b><e/></a>"},
+    };
+    for (const Case& c : cases) {
+        IXMLDOMNodePtr root = rootOf(parsed(c.xml));
+        BSTR xml = nullptr;
+        ASSERT_EQ(root->get_xml(&xml), S_OK) << c.xml;
+        EXPECT_EQ(utf8(xml), c.kept) << c.xml;
+        SysFreeString(xml);
+    }
+}
+
 }  // namespace

@@ -1,16 +1,16 @@
 // The children of nodes as the DOM counts them. Each list is kept by its parent's node object (a
 // node list holds that object) until the children change, and is found through it without a
-// lookup. A walk makes a list for nearly every element: they live in an arena of the tree that
-// goes all at once, not one by one. Lists dropped by changes or with their objects leave their
-// room behind; once that is most of what the arena handed out, every list goes and is made again
-// when next asked for.
+// lookup. A walk makes a list for nearly every element and lets it go with the element's object:
+// lists take their room from pools by size, so the room of one that went serves the next.
 #pragma once
 
 #include <libxml/tree.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
+
+#include "dom/dom_slot_pool.h"
 
 namespace qd::dom {
 
@@ -36,14 +36,19 @@ class ChildIndex {
     void forget(List& list);
 
   private:
-    // Generations differ between indexes too: a list is never taken for another index's.
+    // Generations differ between indexes: a list is never taken for another index's.
     static std::uint64_t newGeneration();
-    xmlNodePtr* allocate(std::size_t count);
-    void dropped(std::size_t capacity);
+    // Room for at least `count` entries; `count` becomes what the room holds.
+    xmlNodePtr* allocate(std::size_t& count);
+    void release(xmlNodePtr* items, std::size_t capacity);
 
-    std::pmr::monotonic_buffer_resource arena_;
-    std::size_t madeBytes_ = 0;
-    std::size_t droppedBytes_ = 0;
+    static constexpr std::size_t kSmallest = 4;
+    // Pools for 4, 8, ... 256 entries; longer lists have room of their own.
+    std::array<SlotPool, 7> pools_{
+        SlotPool(sizeof(xmlNodePtr) * kSmallest << 0), SlotPool(sizeof(xmlNodePtr) * kSmallest << 1),
+        SlotPool(sizeof(xmlNodePtr) * kSmallest << 2), SlotPool(sizeof(xmlNodePtr) * kSmallest << 3),
+        SlotPool(sizeof(xmlNodePtr) * kSmallest << 4), SlotPool(sizeof(xmlNodePtr) * kSmallest << 5),
+        SlotPool(sizeof(xmlNodePtr) * kSmallest << 6)};
     std::uint64_t generation_;
 };
 

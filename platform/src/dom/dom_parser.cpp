@@ -212,7 +212,8 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     state.settings = &settings;
     ctxt->_private = &state;
     ActiveParse active(&state);
-    int options = XML_PARSE_NONET;
+    // Names go to the document's dictionary and short texts into their nodes, not a string each.
+    int options = XML_PARSE_NONET | XML_PARSE_COMPACT;
     if (settings.resolveExternals) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
     xmlCtxtUseOptions(ctxt, options);
     ctxt->sax->serror = onError;

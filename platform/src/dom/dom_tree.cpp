@@ -4,21 +4,6 @@
 
 namespace qd::dom {
 
-bool isExposedChild(xmlNodePtr node) {
-    switch (node->type) {
-        case XML_ELEMENT_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_ENTITY_REF_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-        case XML_DTD_NODE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 namespace {
 
 // The node whose children list holds the DOM children of the node.

@@ -1,6 +1,5 @@
 #include "dom/dom_whitespace.h"
 
-#include <utility>
 #include <vector>
 
 namespace qd::dom {
@@ -42,24 +41,37 @@ int spaceSetting(xmlNodePtr element, bool declaredDefaults) {
 }  // namespace
 
 void dropWhiteSpaceText(xmlDocPtr doc) {
-    // Depth first without recursion: the parser's depth limit is not the only way deep trees arise.
+    // In document order, the order the parser made the nodes in, and without recursion (the
+    // parser's depth limit is not the only way deep trees arise): the setting in force is kept for
+    // each element on the way down from the top one.
     const bool declaredDefaults = declaresAttributes(doc);
-    std::vector<std::pair<xmlNodePtr, bool>> pending;
-    for (xmlNodePtr top = doc->children; top; top = top->next)
-        if (top->type == XML_ELEMENT_NODE) pending.emplace_back(top, false);
-    while (!pending.empty()) {
-        auto [element, inherited] = pending.back();
-        pending.pop_back();
+    auto settingIn = [declaredDefaults](xmlNodePtr element, bool inherited) {
         int setting = spaceSetting(element, declaredDefaults);
-        bool preserve = setting < 0 ? inherited : setting == 1;
-        xmlNodePtr child = element->children;
-        while (child) {
+        return setting < 0 ? inherited : setting == 1;
+    };
+    std::vector<unsigned char> preserving;  // 1: xml:space="preserve" in force
+    for (xmlNodePtr top = doc->children; top; top = top->next) {
+        if (top->type != XML_ELEMENT_NODE) continue;
+        xmlNodePtr element = top;
+        preserving.push_back(settingIn(top, false));
+        xmlNodePtr child = top->children;
+        for (;;) {
+            if (!child) {
+                // The element is done: its next sibling comes next, in its parent.
+                preserving.pop_back();
+                if (element == top) break;
+                child = element->next;
+                element = element->parent;
+                continue;
+            }
             xmlNodePtr next = child->next;
-            if (child->type == XML_TEXT_NODE && !preserve && onlyXmlWhiteSpace(child->content)) {
+            if (child->type == XML_TEXT_NODE && !preserving.back() && onlyXmlWhiteSpace(child->content)) {
                 xmlUnlinkNode(child);
                 xmlFreeNode(child);
             } else if (child->type == XML_ELEMENT_NODE) {
-                pending.emplace_back(child, preserve);
+                preserving.push_back(settingIn(child, preserving.back()));
+                element = child;
+                next = child->children;
             }
             child = next;
         }
