@@ -1,5 +1,6 @@
 #include "model/writer/qd_fmt_writer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -77,6 +78,29 @@ static_assert(sizeof(ParagraphRecord) == kParagraphBytes);
 static_assert(offsetof(ParagraphRecord, formatNumber) == 0);
 static_assert(offsetof(ParagraphRecord, first) == 2);
 static_assert(offsetof(ParagraphRecord, last) == 4);
+
+RunRecord runRecord(const CharRun& run) {
+    return RunRecord{run.fontNumber, run.first,      run.runLength, run.reserved6, run.colour,
+                     run.linkId,     run.reserved14, run.inLink,    run.background};
+}
+
+StyleNumberRecord runStyleRecord(const CharRun& run) {
+    StyleNumberRecord r;
+    r.styleNumber = run.charStyleNumber;
+    std::memcpy(r.reserved, run.reserved, sizeof r.reserved);
+    return r;
+}
+
+ParagraphRecord paragraphRecord(const Paragraph& paragraph) {
+    return ParagraphRecord{paragraph.formatNumber, paragraph.first, paragraph.last};
+}
+
+StyleNumberRecord paragraphStyleRecord(const Paragraph& paragraph) {
+    StyleNumberRecord r;
+    r.styleNumber = paragraph.paraStyleNumber;
+    std::memcpy(r.reserved, paragraph.reserved, sizeof r.reserved);
+    return r;
+}
 
 // The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent.
 void require16(std::uint64_t value, const char* what) {
@@ -192,27 +216,20 @@ void QDFmtWriter::put(const Record& record) {
     std::memcpy(room(sizeof(Record)), &record, sizeof(Record));
 }
 
-void QDFmtWriter::putParagraph(const Paragraph& paragraph) {
-    put(ParagraphRecord{paragraph.formatNumber, paragraph.first, paragraph.last});
-}
-
-void QDFmtWriter::putParagraphStyle(const Paragraph& paragraph) {
-    StyleNumberRecord r;
-    r.styleNumber = paragraph.paraStyleNumber;
-    std::memcpy(r.reserved, paragraph.reserved, sizeof r.reserved);
-    put(r);
-}
-
-void QDFmtWriter::putCharRun(const CharRun& run) {
-    put(RunRecord{run.fontNumber, run.first, run.runLength, run.reserved6, run.colour, run.linkId,
-                  run.reserved14, run.inLink, run.background});
-}
-
-void QDFmtWriter::putCharRunStyle(const CharRun& run) {
-    StyleNumberRecord r;
-    r.styleNumber = run.charStyleNumber;
-    std::memcpy(r.reserved, run.reserved, sizeof r.reserved);
-    put(r);
+template <class Record, class List, class Make>
+void QDFmtWriter::putEach(const List& list, Make make) {
+    // As many records at a time as the piece has room for.
+    constexpr std::size_t kPerPiece = kPieceBytes / sizeof(Record);
+    auto item = list.begin();
+    for (std::size_t left = list.size(); left != 0;) {
+        const std::size_t count = std::min(left, kPerPiece);
+        char* at = room(count * sizeof(Record));
+        for (std::size_t i = 0; i < count; ++i, ++item) {
+            const Record record = make(*item);
+            std::memcpy(at + i * sizeof(Record), &record, sizeof(Record));
+        }
+        left -= count;
+    }
 }
 
 void QDFmtWriter::flush() {
@@ -300,7 +317,7 @@ bool QDFmtWriter::visitStyle(const StyleDefBase& style) {
 }
 
 bool QDFmtWriter::visitParagraph(const Paragraph& paragraph) {
-    putParagraph(paragraph);
+    put(paragraphRecord(paragraph));
     return settle();
 }
 
@@ -310,7 +327,7 @@ bool QDFmtWriter::visitParaDef(const ParaDef& format) {
 }
 
 bool QDFmtWriter::visitCharRun(const CharRun& run) {
-    putCharRun(run);
+    put(runRecord(run));
     return settle();
 }
 
@@ -346,9 +363,10 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         settle();
 
         // The records of the many runs and paragraphs go straight in; the visit settles once at its end.
-        for (const CharRun& run : block.runs()) putCharRun(run);
+        putEach<RunRecord>(block.runs(), runRecord);
         for (const auto& font : block.fonts()) visitFontDef(*font);
-        for (const auto& paragraph : block.paragraphs()) putParagraph(*paragraph);
+        putEach<ParagraphRecord>(block.paragraphs(),
+                                 [](const ParagraphPtr& p) { return paragraphRecord(*p); });
         for (const auto& format : block.paraFormats()) visitParaDef(*format);
         for (const auto& row : block.rows()) visitRow(*row);
         for (const auto& format : block.cellFormats()) visitCellFormat(*format);
@@ -357,8 +375,9 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         writeBytes(&block.blockRecord(), sizeof(BlockRecord));
         for (const auto& format : block.paraFormats()) visitParaDefExt(*format);
         if (styleParts) {
-            for (const CharRun& run : block.runs()) putCharRunStyle(run);
-            for (const auto& paragraph : block.paragraphs()) putParagraphStyle(*paragraph);
+            putEach<StyleNumberRecord>(block.runs(), runStyleRecord);
+            putEach<StyleNumberRecord>(block.paragraphs(),
+                                       [](const ParagraphPtr& p) { return paragraphStyleRecord(*p); });
         }
         RecordBuffer<2> names;
         names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
@@ -416,11 +435,11 @@ bool QDFmtWriter::visitFontDefExt(const FontDef& font) {
 }
 
 bool QDFmtWriter::visitParagraphStyle(const Paragraph& paragraph) {
-    putParagraphStyle(paragraph);
+    put(paragraphStyleRecord(paragraph));
     return settle();
 }
 
 bool QDFmtWriter::visitCharRunStyle(const CharRun& run) {
-    putCharRunStyle(run);
+    put(runStyleRecord(run));
     return settle();
 }

@@ -53,10 +53,9 @@ class QDFmtWriter : public FmtVisitor {
     char* room(std::size_t count);
     template <class Record>
     void put(const Record& record);
-    void putParagraph(const Paragraph& paragraph);
-    void putParagraphStyle(const Paragraph& paragraph);
-    void putCharRun(const CharRun& run);
-    void putCharRunStyle(const CharRun& run);
+    // The record `make` gives for each item of the list, in order.
+    template <class Record, class List, class Make>
+    void putEach(const List& list, Make make);
     // Passes the collected records on, unless a visit that writes nested records is still at work.
     bool settle();
     void flush();

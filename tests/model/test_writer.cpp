@@ -159,6 +159,43 @@ TEST(DocumentStream, LargeDocumentDecodesBlockForBlock) {
     EXPECT_EQ(result.document().styles.size(), 2u);
 }
 
+TEST(DocumentStream, BlockWithMoreRecordsThanAPieceHoldsDecodesRecordForRecord) {
+    // Run, run style and paragraph records each outnumber what the writer collects at a time.
+    FmtObject document(kFmtVersion);
+    StyleDefBase* para = addParaStyle(document, u"p");
+    StyleDefBase* bold = addCharStyle(document, u"b");
+    bold->record().fontRecord.lfWeight = 700;
+    bold->record().charPresence |= CharPresence::kWeight;
+    TextBlock* block = document.newTextBlock();
+    block->limitOn = false;
+    for (int p = 0; p < 12000; ++p) {
+        block->newParagraph(para);
+        block->append(u"x", p % 3 == 0 ? bold : para);
+    }
+    block->finish(true);
+    ASSERT_GT(block->runs().size(), 65536u / 18);
+    const Bytes bytes = writeDocument(document);
+    const qdhost::DecodeResult result = qdhost::decodeStream(bytes.data(), bytes.size());
+    ASSERT_TRUE(result.ok()) << result.error().offset << ": " << result.error().message;
+    const auto& decoded = result.document().textBlocks.at(0);
+    ASSERT_EQ(decoded.runs.size(), block->runs().size());
+    for (std::size_t i = 0; i < decoded.runs.size(); ++i) {
+        const CharRun& want = block->runs()[i];
+        ASSERT_EQ(decoded.runs[i].first, want.first) << "run " << i;
+        ASSERT_EQ(decoded.runs[i].runLength, want.runLength) << "run " << i;
+        ASSERT_EQ(decoded.runs[i].fontNumber, want.fontNumber) << "run " << i;
+        ASSERT_EQ(decoded.runs[i].charStyleNumber, want.charStyleNumber) << "run " << i;
+    }
+    ASSERT_EQ(decoded.paragraphs.size(), block->paragraphs().size());
+    for (std::size_t i = 0; i < decoded.paragraphs.size(); ++i) {
+        const Paragraph& want = *block->paragraphs()[i];
+        ASSERT_EQ(decoded.paragraphs[i].first, want.first) << "paragraph " << i;
+        ASSERT_EQ(decoded.paragraphs[i].last, want.last) << "paragraph " << i;
+        ASSERT_EQ(decoded.paragraphs[i].formatNumber, want.formatNumber) << "paragraph " << i;
+        ASSERT_EQ(decoded.paragraphs[i].paraStyleNumber, want.paraStyleNumber) << "paragraph " << i;
+    }
+}
+
 TEST(DocumentStream, WriterReportsAFailedStreamAndKeepsWriting) {
     FmtObject document(kFmtVersion);
     std::ostringstream out(std::ios::binary);
