@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         WhiteSpaceCase{"<!DOCTYPE a [<!ATTLIST b xml:space (default|preserve) 'default'>]>"
                        "<a xml:space='preserve'> <b> </b></a>",
                        "3:#text 1:b", "3:#text 1:b"},
+        // Around an entity reference as anywhere else.
+        WhiteSpaceCase{"<!DOCTYPE a [<!ENTITY e '<b> </b> '>]><a> &e; <c> </c></a>", "5:e 1:c",
+                       "3:#text 5:e 3:#text 1:c"},
         // Another namespace's "space" attribute is not xml:space.
         WhiteSpaceCase{"<a xmlns:s='urn:s' s:space='preserve'> <b/></a>", "1:b", "3:#text 1:b"}));
 
@@ -77,6 +80,19 @@ TEST(DomWhiteSpace, SettingsEndWithTheirSubtrees) {
         ASSERT_EQ(root->get_xml(&xml), S_OK) << c.xml;
         EXPECT_EQ(utf8(xml), c.kept) << c.xml;
         SysFreeString(xml);
+    }
+}
+
+// An entity's content is the entity's, shared by its references: it stays as declared.
+TEST(DomWhiteSpace, EntityContentStaysAsDeclared) {
+    for (bool preserve : {false, true}) {
+        IXMLDOMDocumentPtr doc =
+            parsed("<!DOCTYPE a [<!ENTITY e ' <b> </b> '>]><a>&e;<c>&e;</c></a>", preserve);
+        auto kids = childrenOf(rootOf(doc));
+        ASSERT_EQ(kids.size(), 2u) << preserve;
+        EXPECT_EQ(shapeOf(kids[0]), "3:#text 1:b 3:#text") << preserve;
+        EXPECT_EQ(shapeOf(childrenOf(kids[0])[1]), "3:#text") << preserve;
+        EXPECT_EQ(shapeOf(childrenOf(kids[1])[0]), "3:#text 1:b 3:#text") << preserve;
     }
 }
 

@@ -7,7 +7,6 @@
 #include "dom/dom_parser.h"
 #include "dom/dom_strings.h"
 #include "dom/dom_tree.h"
-#include "dom/dom_whitespace.h"
 
 namespace qd::dom {
 
@@ -208,6 +207,7 @@ HRESULT Document::failLoad(LONG code, const char* reason, VARIANT_BOOL* ok) {
 HRESULT Document::loadBytes(std::string_view bytes, const std::optional<std::string>& url, VARIANT_BOOL* ok) {
     ParseSettings settings;
     settings.resolveExternals = resolveExternals_;
+    settings.dropWhiteSpace = !preserveWhiteSpace_;
     settings.baseUrl = url ? *url : currentDirectoryUrl();
     if (!url && knownFailure_ && knownFailure_->resolveExternals == resolveExternals_ &&
         knownFailure_->baseUrl == settings.baseUrl &&
@@ -229,7 +229,6 @@ HRESULT Document::loadBytes(std::string_view bytes, const std::optional<std::str
                                          resolveExternals_, lastError_};
         return hr;
     }
-    if (!preserveWhiteSpace_) dropWhiteSpaceText(result.doc);
     if (!replaceTree(result.doc)) return E_OUTOFMEMORY;
     url_ = url;
     lastError_ = ParseErrorInfo{};

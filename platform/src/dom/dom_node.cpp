@@ -52,11 +52,11 @@ bool isCharacterData(xmlNodePtr node) {
 }
 
 // Text written back no longer than it was (white space collapsed, as an import does) goes over the
-// old text where it lies instead of into a new string. Not for text the parser keeps in the
-// document's dictionary or inside the node, which other nodes or the node's fields share.
+// old text where it lies, in its own string or inside the node, instead of into a new string. Not
+// for text the parser keeps once in the document's dictionary for every node that has it.
 bool overwriteInPlace(xmlNodePtr node, std::string_view utf8) {
     xmlChar* old = node->content;
-    if (!old || old == reinterpret_cast<xmlChar*>(&node->properties)) return false;
+    if (!old) return false;
     if (node->doc && node->doc->dict && xmlDictOwns(node->doc->dict, old)) return false;
     // The old room holds at least its text and the NUL after it.
     if (std::memchr(old, 0, utf8.size()) != nullptr) return false;

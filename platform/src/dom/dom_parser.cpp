@@ -1,6 +1,7 @@
 #include "dom/dom_parser.h"
 
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 
@@ -13,6 +14,7 @@
 #include "qdplatform/msxml.h"
 #include "dom/dom_char_scan.h"
 #include "dom/dom_location.h"
+#include "dom/dom_whitespace.h"
 
 namespace qd::dom {
 
@@ -29,6 +31,7 @@ struct FirstError {
 struct ParseState {
     xmlParserCtxtPtr main = nullptr;
     const ParseSettings* settings = nullptr;
+    WhiteSpaceRule whiteSpace;
     std::optional<FirstError> fatal;
     // The URLs of the inputs made for external resources, which name them unescaped.
     std::set<std::string> readUrls;
@@ -60,6 +63,31 @@ void onError(void* userData, xmlErrorPtr error) {
         first.offset = static_cast<LONG>(input->consumed + (input->cur - input->base));
     }
     state->fatal = first;
+}
+
+// The document's own elements go through the white-space rule; those of entity content, which
+// libxml2 parses with contexts of their own, do not.
+ParseState* mainParseOf(void* userData) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+    return state && ctxt == state->main ? state : nullptr;
+}
+
+void onStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                    const xmlChar** attributes) {
+    xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                          defaultedCount, attributes);
+    ParseState* state = mainParseOf(userData);
+    xmlNodePtr element = state ? state->main->node : nullptr;
+    if (element && element->type == XML_ELEMENT_NODE) state->whiteSpace.elementStarted(element);
+}
+
+void onEndElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    ParseState* state = mainParseOf(userData);
+    xmlNodePtr element = state ? state->main->node : nullptr;
+    xmlSAX2EndElementNs(userData, localName, prefix, uri);
+    if (element) state->whiteSpace.elementEnded(element);
 }
 
 // Errors that reach libxml2's global handler (those raised without a context) are not printed.
@@ -218,6 +246,10 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     xmlCtxtUseOptions(ctxt, options);
     ctxt->sax->serror = onError;
     ctxt->sax->resolveEntity = resolveEntity;
+    if (settings.dropWhiteSpace) {
+        ctxt->sax->startElementNs = onStartElement;
+        ctxt->sax->endElementNs = onEndElement;
+    }
 
     bool finished = whole ? xmlParseDocument(ctxt) == 0 : feed(ctxt, usable.substr(head), !illegal);
     xmlDocPtr doc = ctxt->myDoc;

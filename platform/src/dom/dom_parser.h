@@ -12,6 +12,8 @@ namespace qd::dom {
 
 struct ParseSettings {
     bool resolveExternals = true;
+    // White-space-only text is dropped as the rule in dom_whitespace.h says (preserveWhiteSpace off).
+    bool dropWhiteSpace = true;
     // The URL relative references in the document resolve against (its own, or the current directory).
     std::string baseUrl;
 };

@@ -1,7 +1,5 @@
 #include "dom/dom_whitespace.h"
 
-#include <vector>
-
 namespace qd::dom {
 
 namespace {
@@ -40,41 +38,26 @@ int spaceSetting(xmlNodePtr element, bool declaredDefaults) {
 
 }  // namespace
 
-void dropWhiteSpaceText(xmlDocPtr doc) {
-    // In document order, the order the parser made the nodes in, and without recursion (the
-    // parser's depth limit is not the only way deep trees arise): the setting in force is kept for
-    // each element on the way down from the top one.
-    const bool declaredDefaults = declaresAttributes(doc);
-    auto settingIn = [declaredDefaults](xmlNodePtr element, bool inherited) {
-        int setting = spaceSetting(element, declaredDefaults);
-        return setting < 0 ? inherited : setting == 1;
-    };
-    std::vector<unsigned char> preserving;  // 1: xml:space="preserve" in force
-    for (xmlNodePtr top = doc->children; top; top = top->next) {
-        if (top->type != XML_ELEMENT_NODE) continue;
-        xmlNodePtr element = top;
-        preserving.push_back(settingIn(top, false));
-        xmlNodePtr child = top->children;
-        for (;;) {
-            if (!child) {
-                // The element is done: its next sibling comes next, in its parent.
-                preserving.pop_back();
-                if (element == top) break;
-                child = element->next;
-                element = element->parent;
-                continue;
-            }
-            xmlNodePtr next = child->next;
-            if (child->type == XML_TEXT_NODE && !preserving.back() && onlyXmlWhiteSpace(child->content)) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-            } else if (child->type == XML_ELEMENT_NODE) {
-                preserving.push_back(settingIn(child, preserving.back()));
-                element = child;
-                next = child->children;
-            }
-            child = next;
+void WhiteSpaceRule::elementStarted(xmlNodePtr element) {
+    const bool inherited = !open_.empty() && open_.back().preserve;
+    const int setting = spaceSetting(element, declaresAttributes(element->doc));
+    open_.push_back({element, setting < 0 ? inherited : setting == 1});
+}
+
+void WhiteSpaceRule::elementEnded(xmlNodePtr element) {
+    // An element the parser could not make was never started here.
+    if (open_.empty() || open_.back().element != element) return;
+    const bool preserve = open_.back().preserve;
+    open_.pop_back();
+    if (preserve) return;
+    xmlNodePtr child = element->children;
+    while (child) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE && onlyXmlWhiteSpace(child->content)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
         }
+        child = next;
     }
 }
 

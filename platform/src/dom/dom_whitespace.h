@@ -5,8 +5,26 @@
 
 #include <libxml/tree.h>
 
+#include <vector>
+
 namespace qd::dom {
 
-void dropWhiteSpaceText(xmlDocPtr doc);
+// Applied while the parser builds the document, each element as it ends, while its children are
+// still in the cache: a pass over the finished tree would fetch every node once more. Told of the
+// document's own elements only (an entity's content stays as declared), in the parser's order.
+class WhiteSpaceRule {
+  public:
+    // The element was made, with its attributes (those the document type gives by default too).
+    void elementStarted(xmlNodePtr element);
+    // Its children are all there.
+    void elementEnded(xmlNodePtr element);
+
+  private:
+    struct Open {
+        xmlNodePtr element;
+        bool preserve;
+    };
+    std::vector<Open> open_;
+};
 
 }  // namespace qd::dom
