@@ -17,20 +17,13 @@ void ParagraphPool::Release::operator()(Paragraph* paragraph) const noexcept {
 
 ParagraphPool::~ParagraphPool() = default;
 
-void* ParagraphPool::take() {
-    if (free_ != nullptr) {
-        Slot* slot = free_;
-        free_ = slot->next;
-        return slot;
-    }
-    if (chunks_.empty() || usedInLast_ == chunks_.back().count) {
-        const std::size_t count =
-            chunks_.empty() ? kFirstChunkSlots : std::min(chunks_.back().count * 2, kLargestChunkSlots);
-        chunks_.reserve(chunks_.size() + 1);
-        chunks_.push_back(Chunk{std::make_unique_for_overwrite<Slot[]>(count), count});
-        usedInLast_ = 0;
-    }
-    return &chunks_.back().slots[usedInLast_++];
+void* ParagraphPool::takeFromNewChunk() {
+    const std::size_t count =
+        chunks_.empty() ? kFirstChunkSlots : std::min(chunks_.back().count * 2, kLargestChunkSlots);
+    chunks_.reserve(chunks_.size() + 1);
+    chunks_.push_back(Chunk{std::make_unique_for_overwrite<Slot[]>(count), count});
+    usedInLast_ = 1;
+    return &chunks_.back().slots[0];
 }
 
 void ParagraphPool::give(void* slot) noexcept {

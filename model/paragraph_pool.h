@@ -52,7 +52,17 @@ class ParagraphPool {
         std::size_t count;
     };
 
-    void* take();
+    void* take() {
+        if (free_ != nullptr) {
+            Slot* slot = free_;
+            free_ = slot->next;
+            return slot;
+        }
+        if (!chunks_.empty() && usedInLast_ != chunks_.back().count)
+            return &chunks_.back().slots[usedInLast_++];
+        return takeFromNewChunk();
+    }
+    void* takeFromNewChunk();
     void give(void* slot) noexcept;
 
     std::vector<Chunk> chunks_;

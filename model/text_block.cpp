@@ -76,7 +76,7 @@ void TextBlock::checkLimit(std::size_t units) const {
     if (static_cast<std::uint32_t>(textLength_ + units) > limit) throw TextOverflowException();
 }
 
-bool TextBlock::runContinues() const {
+inline bool TextBlock::runContinues() const {
     if (activeRun_ == kNoRun) return false;
     // A change of the active link starts a new run, so no run mixes linked and unlinked text.
     const CharRun& run = runs_[activeRun_];
@@ -98,7 +98,12 @@ void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::ui
 void TextBlock::appendText(std::u16string_view text) {
     // Blocks mostly fill up to their limit: room for all of it at once instead of a copy per doubling.
     if (blockText_.empty()) blockText_.reserve(kBlockLimit + 2);
-    blockText_.append(text);
+    // The line feed that closes a paragraph is most appends of one unit.
+    if (text.size() == 1) {
+        blockText_.push_back(text.front());
+    } else {
+        blockText_.append(text);
+    }
     if (activeParagraph_ != nullptr && !activeParagraph_->closed) {
         activeParagraph_->last = static_cast<std::uint16_t>(activeParagraph_->last + text.size());
     }
@@ -166,7 +171,8 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
                 activeStyledFonts_ = entry;
             }
         }
-        if (runStyle_ != nullptr && runContinues() && isSameStyle(*charStyle, *runStyle_)) {
+        if (runStyle_ != nullptr && runContinues() &&
+            (charStyle == runStyle_ || isSameStyle(*charStyle, *runStyle_))) {
             CharRun& run = runs_[activeRun_];
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
