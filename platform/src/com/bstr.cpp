@@ -51,7 +51,7 @@ std::size_t blockBytes(std::size_t bytes) {
 }
 
 // Plain data, so that reaching it costs the thread-local lookup alone; the blocks go back when the
-// thread ends, through a thread-specific key registered on the thread's first kept block.
+// thread ends, through a thread-specific key registered when the thread makes its first block.
 struct FreedBlocks {
     char* blocks[kClasses][kKeptPerClass];
     std::size_t kept[kClasses];
@@ -71,11 +71,10 @@ void threadEnds(void* cache) {
     std::memset(freed->kept, 0, sizeof freed->kept);
 }
 
-bool registerThread(FreedBlocks& freed) {
+void registerThread(FreedBlocks& freed) {
     static pthread_key_t key;
     static const bool made = pthread_key_create(&key, &threadEnds) == 0;
     freed.registered = made && pthread_setspecific(key, &freed) == 0;
-    return freed.registered;
 }
 
 char* newBlock(std::size_t bytes) {
@@ -87,6 +86,8 @@ char* newBlock(std::size_t bytes) {
             ASAN_UNPOISON_MEMORY_REGION(block, kSmallestClass << cls);
             return block;
         }
+        // A thread keeps blocks once it has made one: freeing needs no registering of its own.
+        if (!freed.registered && !freed.gone) registerThread(freed);
         return static_cast<char*>(std::malloc(kSmallestClass << cls));
     }
     return static_cast<char*>(std::malloc(kPrefix + bytes + 2 * sizeof(OLECHAR)));
@@ -96,7 +97,7 @@ void freeBlock(char* block, std::size_t bytes) {
     const std::size_t cls = classOf(bytes);
     if (cls < kClasses) {
         FreedBlocks& freed = freedBlocks;
-        if (freed.kept[cls] < kKeptPerClass && !freed.gone && (freed.registered || registerThread(freed))) {
+        if (freed.registered && !freed.gone && freed.kept[cls] < kKeptPerClass) {
             ASAN_POISON_MEMORY_REGION(block, kSmallestClass << cls);
             freed.blocks[cls][freed.kept[cls]++] = block;
             return;
