@@ -1,8 +1,11 @@
-// Writing (and building) a document of 10^5 character runs: both must stay linear in the runs.
+// Writing (and building) a document of 10^5 character runs: both must stay linear in the runs. The
+// book build is shaped like an import: paragraphs of text with inline styles, blocks filled to their
+// limit, so the model's cost per paragraph and per append shows apart from the reader's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "model/char_style_def.h"
 #include "model/fmt_object.h"
@@ -54,6 +57,52 @@ void BM_BuildDocument(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BuildDocument)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+
+StyleDefBase* addStyle(FmtObject& document, StyleDefPtr style) {
+    StyleDefBase* listed = style.get();
+    document.addStyle(std::move(style));
+    return listed;
+}
+
+// Paragraphs of a heading style and a body style; the body's sentences alternate with emphasised and
+// bold pieces, as a book's do.
+void BM_BuildBook(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    const std::u16string sentence = u"river valley stone delta current bank spring flood clay ";
+    for (auto _ : state) {
+        auto document = std::make_unique<FmtObject>(kFmtVersion);
+        StyleDefBase* base = document->baseStyle();
+        StyleDefBase* heading = addStyle(*document, base->deriveParaStyle(u"heading"));
+        heading->record().fontRecord.lfHeight = -320;
+        StyleDefBase* body = addStyle(*document, base->deriveParaStyle(u"para"));
+        StyleDefBase* em = addStyle(*document, body->deriveCharStyle(u"em"));
+        em->record().fontRecord.lfItalic = 1;
+        em->record().charPresence |= CharPresence::kItalic;
+        StyleDefBase* bold = addStyle(*document, body->deriveCharStyle(u"b"));
+        bold->record().fontRecord.lfWeight = 700;
+        bold->record().charPresence |= CharPresence::kWeight;
+        TextBlock* block = document->newTextBlock();
+        for (int p = 0; p < paragraphs; ++p) {
+            if (block->textLength() >= kBlockLimit - 1000) block = document->newTextBlock();
+            const bool isHeading = p % 13 == 0;
+            block->newParagraph(isHeading ? heading : body);
+            if (isHeading) {
+                block->append(u"Chapter", heading);
+                continue;
+            }
+            for (int s = 0; s < 6; ++s) {
+                block->append(sentence, body);
+                if (s == 1) block->append(u"emphasised words ", em);
+                if (s == 3) block->append(u"bold ", bold);
+            }
+        }
+        block->finish(false);
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BuildBook)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 }  // namespace
 
