@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "dom_test_support.h"
 
@@ -126,6 +127,23 @@ TEST(DomStrings, PutTextRoundTrips) {
         _bstr_t value(c.put);
         EXPECT_EQ(text->put_text(value.GetBSTR()), S_OK);
         EXPECT_EQ(dataOf(text), c.read);
+    }
+}
+
+// Each thread converts text in a buffer of its own, given back when the thread ends.
+TEST(DomStrings, PutTextOnOneThreadAfterAnother) {
+    IXMLDOMDocumentPtr doc = parsed("<a>old</a>");
+    IXMLDOMNodePtr text;
+    ASSERT_EQ(rootOf(doc)->get_firstChild(&text), S_OK);
+    for (int i = 0; i < 4; ++i) {
+        const std::u16string put = u"thread " + std::u16string(1, static_cast<char16_t>(u'0' + i)) +
+                                   std::u16string(100 * (i + 1), u'\u20ac');
+        std::thread writer([&] {
+            _bstr_t value(put);
+            EXPECT_EQ(text->put_text(value.GetBSTR()), S_OK);
+        });
+        writer.join();
+        EXPECT_EQ(dataOf(text), put);
     }
 }
 

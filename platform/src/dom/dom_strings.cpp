@@ -1,7 +1,9 @@
 #include "dom/dom_strings.h"
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <memory>
+#include <cstdlib>
 
 #include "com/bstr_room.h"
 #include "kernel/utf.h"
@@ -30,13 +32,49 @@ namespace {
 // Past this many bytes a text gets its own string: the thread's buffer stays small.
 constexpr std::size_t kScratchLimit = std::size_t{1} << 18;
 
+// Plain data, so that reaching it costs the thread-local lookup alone; the room goes back when the
+// thread ends, through a thread-specific key registered when the thread first makes room.
 struct Scratch {
-    std::unique_ptr<char[]> room;
-    std::size_t size = 0;
-    bool busy = false;
+    char* room;
+    std::size_t size;
+    bool busy;
+    bool registered;
 };
 
 thread_local Scratch scratch;
+
+// The compiler looks a thread-local variable up again after every call it makes; one lookup here
+// serves the whole conversion.
+[[gnu::noinline]] Scratch& threadScratch() {
+    return scratch;
+}
+
+void threadEnds(void* buffer) {
+    auto* ending = static_cast<Scratch*>(buffer);
+    std::free(ending->room);
+    ending->room = nullptr;
+    ending->size = 0;
+}
+
+bool registerThread(Scratch& buffer) {
+    static pthread_key_t key;
+    static const bool made = pthread_key_create(&key, &threadEnds) == 0;
+    buffer.registered = made && pthread_setspecific(key, &buffer) == 0;
+    return buffer.registered;
+}
+
+// Room for at least `most` bytes in the thread's buffer, or false (then the text gets its own).
+bool makeRoom(Scratch& buffer, std::size_t most) {
+    if (buffer.size >= most) return true;
+    if (!buffer.registered && !registerThread(buffer)) return false;
+    const std::size_t size = std::max<std::size_t>(most, 4096);
+    char* room = static_cast<char*>(std::malloc(size));
+    if (!room) return false;
+    std::free(buffer.room);
+    buffer.room = room;
+    buffer.size = size;
+    return true;
+}
 
 }  // namespace
 
@@ -45,19 +83,14 @@ Utf8Bstr::Utf8Bstr(BSTR text) {
         text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
     // Every UTF-16 unit makes at most three bytes (a surrogate pair makes four of its two).
     const std::size_t most = units.size() * 3 + 1;
-    Scratch& buffer = scratch;
-    if (buffer.busy || most > kScratchLimit) {
+    Scratch& buffer = threadScratch();
+    if (buffer.busy || most > kScratchLimit || !makeRoom(buffer, most)) {
         owned_ = utf8FromBstr(text);
         view_ = owned_;
         return;
     }
-    if (buffer.size < most) {
-        const std::size_t size = std::max<std::size_t>(most, 4096);
-        buffer.room = std::make_unique_for_overwrite<char[]>(size);
-        buffer.size = size;
-    }
     bool wellFormed = true;
-    char* room = buffer.room.get();
+    char* room = buffer.room;
     const std::size_t length = qd::utf16ToUtf8(units, room, wellFormed);
     room[length] = '\0';
     buffer.busy = true;
