@@ -7,12 +7,34 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "kernel/mapping_table.h"
 #include "qdplatform/kernel.h"
 
 namespace {
+
+// Both ways of looking at the mappings give the probes' answer (the kernel's query where it has
+// one; older kernels have the text table alone).
+void expectLookups(const char* what, const void* p, std::size_t n, bool badRead, bool badWrite) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    if (p == nullptr || n == 0 || n > UINTPTR_MAX - begin) return;  // decided before any lookup
+    for (qd::MappingLookup lookup : {qd::MappingLookup::Query, qd::MappingLookup::Table}) {
+        const char* how = lookup == qd::MappingLookup::Query ? " (query)" : " (table)";
+        for (auto [access, bad] :
+             {std::pair{qd::MappingAccess::Read, badRead}, std::pair{qd::MappingAccess::Write, badWrite}}) {
+            std::optional<bool> mapped = qd::rangeMapped(begin, begin + n, access, lookup);
+            if (!mapped) {
+                EXPECT_EQ(lookup, qd::MappingLookup::Query) << what << how;
+                continue;
+            }
+            EXPECT_EQ(*mapped, !bad) << what << how;
+        }
+    }
+}
 
 // Three pages: read-write, read-only, inaccessible; and an unmapped page after them.
 class PointerProbes : public ::testing::Test {
@@ -61,6 +83,7 @@ TEST_F(PointerProbes, Ranges) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsBadReadPtr(c.p, c.n) != FALSE, c.badRead) << c.what;
         EXPECT_EQ(IsBadWritePtr(c.p, c.n) != FALSE, c.badWrite) << c.what;
+        expectLookups(c.what, c.p, c.n, c.badRead, c.badWrite);
     }
 }
 
@@ -132,6 +155,7 @@ TEST(PointerProbesOther, ManyMappingsAndLongLines) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsBadReadPtr(c.p, c.n) != FALSE, c.badRead) << c.what;
         EXPECT_EQ(IsBadWritePtr(c.p, c.n) != FALSE, c.badWrite) << c.what;
+        expectLookups(c.what, c.p, c.n, c.badRead, c.badWrite);
     }
 
     ::munmap(base, (kPages - 1) * page);
