@@ -151,7 +151,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
     const std::size_t n = text.size();
     if (charStyle != nullptr) {
-        // Appends mostly repeat the styles of one before: then their fonts are in already.
+        // Appends mostly repeat the styles of a recent one: then their fonts are in already.
         std::size_t entry = findStyledFonts(*charStyle, *paraStyle);
         if (entry == kNone) {
             const StyleRecord& own = charStyle->record();
