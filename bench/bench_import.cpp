@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
 // The options the DOM parses a byte load with, external resources resolved as the import asks.
-constexpr int kDomParseOptions = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
+constexpr int kDomParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
 
 // Sections of headings and paragraphs with inline elements, character references, built-in and
 // declared entities, until the document has the given size.
