@@ -126,7 +126,8 @@ StyleDefBase* QdCssFormatter::paraStyleForText(IXMLDOMNode* node) {
 
 StyleDefBase* QdCssFormatter::paraStyleForTextAt(IXMLDOMNode* node, int depth) {
     checkStyleDepth(depth);
-    StyleDefBase* style = fmtObject->findStyleByName(getNodeName(node));
+    std::u16string fetched;
+    StyleDefBase* style = fmtObject->findStyleByName(nameOf(node, fetched));
     if (style == nullptr) return getParaStyle(node, true, nullptr);
     if (style->record().styleType == kParagraphStyle) return style;
     IXMLDOMNodePtr parent = dom::parentNode(node);
