@@ -115,6 +115,13 @@ std::size_t narrowAscii(const char16_t* in, std::size_t n, char* out) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     if (n >= 8) {
+        // Sixteen units a time while they are all ASCII, then eight.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+            if (nonAsciiUnits(_mm_or_si128(first, second)) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+        }
         for (; i + 8 <= n; i += 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
