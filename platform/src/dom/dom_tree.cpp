@@ -1,6 +1,7 @@
 #include "dom/dom_tree.h"
 
 #include "dom/dom_document.h"
+#include "dom/dom_document_release.h"
 
 namespace qd::dom {
 
@@ -89,7 +90,7 @@ Tree::~Tree() {
     for (xmlNodePtr orphan : orphans_) xmlFreeNode(orphan);
     for (auto& [dtd, attrs] : doctypeAttrs_)
         for (xmlNodePtr attr : attrs) xmlFreeProp(reinterpret_cast<xmlAttrPtr>(attr));
-    xmlFreeDoc(doc_);
+    releaseDocument(doc_);
 }
 
 void Tree::release() {
