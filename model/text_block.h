@@ -47,6 +47,9 @@ class TextBlock {
     // Appends to the active paragraph, extending the active run or starting a new one. Raises
     // TextOverflowException past the limit while it is on; does nothing once finished.
     void append(std::u16string_view text, StyleDefBase* charStyle);
+    // Whether appending that many units with that style would raise TextOverflowException: lets a
+    // caller that spreads text over blocks decide before appending instead of unwinding.
+    bool overflows(std::size_t units, const StyleDefBase* charStyle) const;
     // Appends the whole text and counts it; no limit, runs or paragraphs.
     void setText(std::u16string_view text);
     // Closes the active run and starts a new one with the given values.
@@ -151,6 +154,7 @@ class TextBlock {
     };
     static constexpr std::size_t kStyleFormatsKept = 4;
 
+    bool pastLimit(std::size_t units) const;
     void checkLimit(std::size_t units) const;
     void startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
                   std::uint16_t charStyleNumber, std::size_t units);

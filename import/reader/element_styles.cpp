@@ -26,7 +26,8 @@ StyleDefBase* QdCssFormatter::getParaStyle(IXMLDOMNode* node, bool registerStyle
 StyleDefBase* QdCssFormatter::paraStyleAt(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent,
                                           int depth) {
     checkStyleDepth(depth);
-    const std::u16string name = getNodeName(node);
+    std::u16string fetched;
+    const std::u16string& name = nameOf(node, fetched);
     if (StyleDefBase* found = fmtObject->findStyleByName(name)) return found;
     if (parent == nullptr) {
         if (IXMLDOMNodePtr p = styledParent(node)) parent = paraStyleAt(p, true, nullptr, depth + 1);
@@ -50,7 +51,8 @@ StyleDefBase* QdCssFormatter::getCharStyle(IXMLDOMNode* node, StyleDefBase* pare
 
 StyleDefBase* QdCssFormatter::charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth) {
     checkStyleDepth(depth);
-    const std::u16string name = getNodeName(node);
+    std::u16string fetched;
+    const std::u16string& name = nameOf(node, fetched);
     if (StyleDefBase* found = fmtObject->findStyleByName(name)) return found;
     if (parent == nullptr) {
         if (IXMLDOMNodePtr p = styledParent(node)) parent = charStyleAt(p, nullptr, depth + 1);

@@ -190,13 +190,20 @@ CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {
+    std::u16string fetched;
+    return nameOf(node, fetched);
+}
+
+const std::u16string& QdCssFormatter::nameOf(IXMLDOMNode* node, std::u16string& fetched) const {
     if (node != nullptr && node == scopeElement) return *scopeName;
-    return dom::nodeName(node);
+    fetched = dom::nodeName(node);
+    return fetched;
 }
 
 const CCSSStyleDef* QdCssFormatter::ruleForTextIn(IXMLDOMNode* element) const {
     if (element == scopeElement && element != nullptr && cssRules.size() == scopeRuleCount) return scopeRule;
-    return findCssStyle(getNodeName(element));
+    std::u16string fetched;
+    return findCssStyle(nameOf(element, fetched));
 }
 
 bool QdCssFormatter::findElementByName(IXMLDOMNode* node, const std::string& name,

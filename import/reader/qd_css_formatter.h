@@ -81,6 +81,9 @@ class QdCssFormatter : public QdReader {
     // The rule for text directly inside `element`: the known rule of the element being handled, while no
     // rule has been added since it was looked up, or else the rule of its name.
     const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;
+    // The node's name: the handled element's without asking the DOM or copying it, any other's asked
+    // for into `fetched`.
+    const std::u16string& nameOf(IXMLDOMNode* node, std::u16string& fetched) const;
     StyleDefBase* paraStyleAt(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent, int depth);
     StyleDefBase* charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth);
     StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);

@@ -78,11 +78,17 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
 }
 
 void QdCssFormatter::appendText(std::u16string_view text) {
-    try {
+    if (!textBlock->overflows(text.size(), currentCharStyle)) {
         textBlock->append(text, currentCharStyle);
         return;
-    } catch (const TextOverflowException&) {
-        if (textBlock->inTable) throwCode(ResultFailed);
+    }
+    if (textBlock->inTable) {
+        // A table's block cannot be spread: the text fails, leaving the block as its refusal does.
+        try {
+            textBlock->append(text, currentCharStyle);
+        } catch (const TextOverflowException&) {
+        }
+        throwCode(ResultFailed);
     }
     if (textBlock->textLength() != 0) {
         if (currentParagraph != nullptr && !currentParagraph->closed &&
@@ -120,7 +126,8 @@ StyleDefBase* QdCssFormatter::paraStyleForText(IXMLDOMNode* node) {
 
 StyleDefBase* QdCssFormatter::paraStyleForTextAt(IXMLDOMNode* node, int depth) {
     checkStyleDepth(depth);
-    StyleDefBase* style = fmtObject->findStyleByName(getNodeName(node));
+    std::u16string fetched;
+    StyleDefBase* style = fmtObject->findStyleByName(nameOf(node, fetched));
     if (style == nullptr) return getParaStyle(node, true, nullptr);
     if (style->record().styleType == kParagraphStyle) return style;
     IXMLDOMNodePtr parent = dom::parentNode(node);

@@ -44,6 +44,7 @@ TEST_F(TextBlockTest, LimitBounds) {
         for (StyleDefBase* style : {static_cast<StyleDefBase*>(nullptr), f.para}) {
             const std::uint32_t before = f.block->textLength();
             const std::size_t runs = f.block->runs().size();
+            EXPECT_EQ(f.block->overflows(c.more, style), !c.accepted);
             if (c.accepted) {
                 EXPECT_NO_THROW(f.block->append(more, style));
                 EXPECT_EQ(f.block->textLength(), before + c.more);
@@ -55,6 +56,38 @@ TEST_F(TextBlockTest, LimitBounds) {
             EXPECT_EQ(f.block->blockText().size(), before);
             EXPECT_EQ(f.block->runs().size(), runs);
             EXPECT_EQ(f.block->paragraphs().back()->last, before + 1);
+        }
+    }
+}
+
+// The question asked before appending must answer as the append itself: a finished block takes
+// nothing and unstyled text without a paragraph style is refused, neither of them as an overflow.
+TEST_F(TextBlockTest, OverflowsAnswersAsAppendDoes) {
+    struct Case {
+        bool withParagraph;
+        bool styled;
+        bool finished;
+        bool overflows;
+    };
+    const Case cases[] = {
+        {true, false, false, true},   {true, true, false, true}, {false, true, false, true},
+        {false, false, false, false}, {true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        BlockFixture f;
+        if (c.withParagraph) f.block->newParagraph(f.para);
+        f.block->limitOn = false;
+        f.block->append(std::u16string(kBlockLimit, u'a'), f.para);
+        f.block->limitOn = true;
+        if (c.finished) f.block->finish(false);
+        StyleDefBase* style = c.styled ? f.para : nullptr;
+        EXPECT_EQ(f.block->overflows(1, style), c.overflows);
+        if (c.overflows) {
+            EXPECT_THROW(f.block->append(u"b", style), TextOverflowException);
+        } else if (!c.finished) {
+            EXPECT_THROW(f.block->append(u"b", style), FmtException);
+        } else {
+            EXPECT_NO_THROW(f.block->append(u"b", style));
         }
     }
 }
