@@ -16,9 +16,12 @@ TEST(ImportMemoryFaults, ExhaustedMemoryIsReportedNeverAbsorbed) {
     ASSERT_EQ(e2e::paragraphs(e2e::importAs(Source::Bytes, doc).doc), whole);
     int failures = 0;
     for (int n = 1; n <= 3000; n += 3) {
+        const LONGLONG blocks = qdCounterGet(QD_COUNT_GLOBAL_BLOCKS);
         qdFailAfter(QD_FAIL_MODULE_ALLOC, n);
         e2e::Outcome outcome = e2e::importAs(Source::Bytes, doc);
         qdFailReset();
+        EXPECT_EQ(qdCounterGet(QD_COUNT_GLOBAL_BLOCKS), blocks)
+            << "allocation " << n << ": a block was left behind";
         if (outcome.code == ResultOk) {
             EXPECT_EQ(e2e::paragraphs(outcome.doc), whole) << "allocation " << n;
         } else {
