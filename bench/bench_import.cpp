@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -78,6 +79,15 @@ std::string filterPath() {
     return dir.substr(0, dir.rfind('/')) + "/lib/libqdxml.so";
 }
 
+// glibc merges freed small blocks only at a later large allocation or free, so without this each side
+// would pay for the blocks the other freed. A request too large for its caches of small blocks makes it
+// merge them now, inside the timing of the side that freed them.
+void settleFreedMemory() {
+    void* block = std::malloc(4096);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -97,6 +107,7 @@ void BM_ImportAgainstParser(benchmark::State& state) {
             const WORD code =
                 library.import()(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(doc.data()),
                                  &result, &params, &used);
+            settleFreedMemory();
             const auto imported = std::chrono::steady_clock::now();
             if (code != ResultOk) {
                 state.SkipWithError(("import failed with result " + std::to_string(code)).c_str());
@@ -107,6 +118,7 @@ void BM_ImportAgainstParser(benchmark::State& state) {
             xmlDocPtr tree =
                 xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, kDomParseOptions);
             xmlFreeDoc(tree);
+            settleFreedMemory();
             const auto parsed = std::chrono::steady_clock::now();
             const double importSeconds = seconds(imported - start);
             importTotal += importSeconds;

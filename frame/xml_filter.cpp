@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame/chunked_output.h"
 #include "frame/code_page.h"
 #include "frame/exception_boundary.h"
+#include "frame/global_block_output.h"
 #include "frame/throw_code.h"
 #include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
@@ -76,20 +76,6 @@ class DetachedParams {
     FilterParams params_{};
 };
 
-// A new movable, zero-initialised block holding the stream's bytes; ResultNoMemory when it cannot be made.
-HGLOBAL copyToGlobal(const ChunkedOutput& bytes) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
-    if (!block) throwCode(ResultNoMemory);
-    void* data = GlobalLock(block);
-    if (!data) {
-        GlobalFree(block);
-        throwCode(ResultNoMemory);
-    }
-    bytes.copyTo(data);
-    GlobalUnlock(block);
-    return block;
-}
-
 }  // namespace
 
 XMLFilter& XMLFilter::instance() {
@@ -145,7 +131,7 @@ FilterResult XMLFilter::importSource(HGLOBAL xml, HANDLE file, const BYTE* bytes
 FilterResult XMLFilter::importBuffer(const BYTE* bytes, HGLOBAL* result, FilterParams* params, DWORD* count,
                                      bool fromBuffer) {
     DetachedParams detached;
-    ChunkedOutput output;
+    GlobalBlockOutput output;
     std::ostream stream(&output);
     FilterResult code;
     {
@@ -153,11 +139,14 @@ FilterResult XMLFilter::importBuffer(const BYTE* bytes, HGLOBAL* result, FilterP
         std::unique_ptr<FmtVisitor> writer = factory->createWriter(&stream);
         code = convert(reader.get(), writer.get(), bytes, result, params, count, fromBuffer);
     }
-    // A failed conversion hands nothing to the host, so it gets no block either. The stream lives in memory,
-    // so it only fails when memory runs out, and what it holds then is cut short.
+    // A failed conversion hands nothing to the host, so it gets no block either. The stream goes straight
+    // into the result block, so it fails when that block cannot be made.
     if (code != ResultOk) return code;
     if (!stream) throwCode(ResultNoMemory);
-    *result = copyToGlobal(output);
+    // A writer that wrote fewer bytes than it announced, or announced none, leaves no whole document.
+    HGLOBAL block = output.release();
+    if (!block) throwCode(ResultFailed);
+    *result = block;
     return code;
 }
 

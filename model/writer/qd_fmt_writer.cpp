@@ -17,6 +17,7 @@
 #include "model/table_row.h"
 #include "model/text_block.h"
 #include "model/writer/record_buffer.h"
+#include "model/writer/sized_output.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ constexpr std::size_t kParagraphStyleBytes = 18;
 constexpr std::size_t kRowBytes = 12;
 constexpr std::size_t kCellBytes = 18;
 constexpr std::size_t kLinkBytes = 14;
+constexpr std::size_t kHeaderBytes = 14;
+constexpr std::size_t kDocumentPartBytes = 8;  // a reserved word and the document part's size
+constexpr std::size_t kEndMarkerBytes = 2;
+// A block's text length and marker come before its text, its size field after it.
+constexpr std::size_t kBlockLeadBytes = 4;
+constexpr std::size_t kBlockSizeFieldBytes = 4;
 constexpr std::uint64_t kMax16 = std::numeric_limits<std::uint16_t>::max();
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 // Records are collected up to this many bytes before they go to the stream.
@@ -342,7 +349,7 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
 
     {
         Nested nested(*this);
-        RecordBuffer<4> head;
+        RecordBuffer<kBlockLeadBytes> head;
         head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
         writeBytes(head.data(), head.size());
         // The text is most of a block's bytes: it goes to the stream without a copy of its own.
@@ -387,29 +394,42 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
     return settle();
 }
 
-bool QDFmtWriter::visitFmtObject(FmtObject& document) {
+std::uint64_t QDFmtWriter::measure(FmtObject& document) {
     // Everything that the stream holds in 16 bits is checked before the first byte is written.
     require16(document.textBlocks().size(), "text blocks");
     std::uint64_t links = 0;
+    std::uint64_t bytes = kHeaderBytes + kDocumentPartBytes + kEndMarkerBytes;
     for (const auto& block : document.textBlocks()) {
-        blockSize(*block);
+        bytes += kBlockLeadBytes + block->blockText().size() * sizeof(char16_t) + kBlockSizeFieldBytes +
+                 blockSize(*block);
         links += block->links().size();
     }
     // Link ids are 16-bit and count from 1: more links would repeat an id.
     if (links > kMax16) throw FmtException("QDFmtWriter : too many links for unique ids");
     for (const StyleDefPtr& style : document.styles()) style->recomputeSize();
+    return bytes + documentSize(document);
+}
+
+bool QDFmtWriter::visitFmtObject(FmtObject& document) {
+    const std::uint64_t bytes = measure(document);
     const std::uint64_t size = documentSize(document);
+    auto* sized = dynamic_cast<SizedOutput*>(stream_.rdbuf());
+    if (sized && !sized->reserve(bytes)) {
+        stream_.setstate(std::ios::badbit);
+        ok_ = false;
+        return false;
+    }
 
     {
         Nested nested(*this);
-        RecordBuffer<14> header;
+        RecordBuffer<kHeaderBytes> header;
         header.u16(document.version()).u16(static_cast<std::uint16_t>(document.textBlocks().size()));
         header.u32(kHeaderWord).u16(0).u32(0);
         writeBytes(header.data(), header.size());
         settle();
         for (const auto& block : document.textBlocks()) visitTextBlock(*block);
 
-        RecordBuffer<8> part;
+        RecordBuffer<kDocumentPartBytes> part;
         part.u32(0).u32(static_cast<std::uint32_t>(size));
         writeBytes(part.data(), part.size());
         writeBytes(&document.docInfo().record, sizeof(DocInfoRecord));
@@ -417,7 +437,7 @@ bool QDFmtWriter::visitFmtObject(FmtObject& document) {
         writeString(document.path());
         settle();
         for (const StyleDefPtr& style : document.styles()) visitStyle(*style);
-        RecordBuffer<2> marker;
+        RecordBuffer<kEndMarkerBytes> marker;
         marker.u16(0);
         writeBytes(marker.data(), marker.size());
     }

@@ -1,7 +1,8 @@
 // The writer of the document stream: a visitor that serialises a document, packed and little-endian,
 // into an output byte stream (opened in binary mode). It writes every record even when the stream
 // fails and keeps the stream's state, which `good` reports. A document whose counts or lengths do not
-// fit the stream's 16-bit fields raises FmtException before anything of it is written.
+// fit the stream's 16-bit fields raises FmtException before anything of it is written. A stream over a
+// SizedOutput is told the document's length first; when that output has no room, the visit writes nothing.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,10 @@ class QDFmtWriter : public FmtVisitor {
     bool visitFontDefExt(const FontDef& font) override;
     bool visitParagraphStyle(const Paragraph& paragraph) override;
     bool visitCharRunStyle(const CharRun& run) override;
+
+    // The exact number of bytes visitFmtObject writes for `document`, after the same checks (it raises
+    // FmtException likewise). Brings the styles' sizes up to date, as the visit does.
+    static std::uint64_t measure(FmtObject& document);
 
     // Every unit of the string, then one NUL unit when at least one unit was written.
     void writeString(const std::u16string& text);

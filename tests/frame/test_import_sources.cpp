@@ -7,6 +7,7 @@
 
 #include "frame/code_page.h"
 #include "frame/throw_code.h"
+#include "model/writer/sized_output.h"
 #include "host/filter_params_builder.h"
 #include "host/sources.h"
 #include "com_apartment.h"
@@ -204,6 +205,7 @@ TEST_F(ImportSources, GlobalSourceIsUnlockedAndKeptOnEveryWayOut) {
 
 TEST_F(ImportSources, ResultBlockThatCannotBeMadeGivesNoMemory) {
     for (QdFailPoint point : {QD_FAIL_GLOBAL_ALLOC, QD_FAIL_GLOBAL_LOCK}) {
+        const LONGLONG blocks = qdCounterGet(QD_COUNT_GLOBAL_BLOCKS);
         qdFailAfter(point, 1);
         FilterParams params = FilterParamsBuilder().byteCount(4).build();
         used = 0xDEAD;
@@ -212,6 +214,7 @@ TEST_F(ImportSources, ResultBlockThatCannotBeMadeGivesNoMemory) {
         EXPECT_EQ(result, nullptr);
         EXPECT_EQ(used, 0xDEADu);
         EXPECT_EQ(log.generateCalls, 1) << "the conversion ran; only the hand-over failed";
+        EXPECT_EQ(qdCounterGet(QD_COUNT_GLOBAL_BLOCKS), blocks) << "a block that does not lock is freed";
         log.generateCalls = 0;
     }
 }
@@ -345,6 +348,58 @@ TEST(ImportOutput, AStreamThatFailedIsNotHandedOverAsADocument) {
     EXPECT_EQ(log.generateCalls, 1);
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(used, 0xDEADu);
+}
+
+// Writers that hand the frame less than a whole document: one announces more bytes than it writes, one
+// writes nothing at all.
+class ShortWriter : public QDFmtWriter {
+  public:
+    ShortWriter(std::ostream& stream, bool announces)
+        : QDFmtWriter(stream), stream_(stream), announces_(announces) {}
+    bool visitFmtObject(FmtObject&) override {
+        if (!announces_) return true;
+        auto* sized = dynamic_cast<SizedOutput*>(stream_.rdbuf());
+        if (!sized || !sized->reserve(100)) return false;
+        stream_.write("0123456789", 10);
+        return stream_.good();
+    }
+
+  private:
+    std::ostream& stream_;
+    bool announces_;
+};
+
+class ShortWriterFactory : public TestFactory {
+  public:
+    ShortWriterFactory(ReaderLog& log, bool announces) : TestFactory(log), announces_(announces) {}
+    std::unique_ptr<FmtVisitor> createWriter(std::ostream* stream) override {
+        return std::make_unique<ShortWriter>(*stream, announces_);
+    }
+
+  private:
+    bool announces_;
+};
+
+class ShortWriterFilter : public XMLFilter {
+  public:
+    ShortWriterFilter(ReaderLog& log, bool announces)
+        : XMLFilter(std::make_unique<ShortWriterFactory>(log, announces)) {}
+};
+
+TEST(ImportOutput, AStreamShorterThanItsAnnouncedLengthIsNotHandedOver) {
+    for (const bool announces : {true, false}) {
+        ReaderLog log;
+        ShortWriterFilter filter(log, announces);
+        const LONGLONG blocks = qdCounterGet(QD_COUNT_GLOBAL_BLOCKS);
+        FilterParams params = FilterParamsBuilder().byteCount(4).build();
+        HGLOBAL result = reinterpret_cast<HGLOBAL>(0x1);
+        EXPECT_EQ(filter.importDocument(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>("<a/>"),
+                                        &result, &params, nullptr),
+                  ResultFailed)
+            << announces;
+        EXPECT_EQ(result, nullptr) << announces;
+        EXPECT_EQ(qdCounterGet(QD_COUNT_GLOBAL_BLOCKS), blocks) << announces;
+    }
 }
 
 }  // namespace

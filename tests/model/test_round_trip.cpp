@@ -217,4 +217,12 @@ TEST(RoundTrip, DecodedStreamAgreesWithTheDocument) {
     }
 }
 
+TEST(RoundTrip, MeasuredLengthIsTheWrittenLength) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        Generator generator(seed);
+        std::unique_ptr<FmtObject> d = generator.document();
+        EXPECT_EQ(QDFmtWriter::measure(*d), writeDocument(*d).size()) << "seed " << seed;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "model/fmt_object.h"
 #include "host/stream_decoder.h"
 #include "model/writer/qd_fmt_writer.h"
+#include "model/writer/sized_output.h"
 #include "model_fixture.h"
 #include "stream_bytes.h"
 
@@ -22,6 +24,45 @@ Bytes hex(std::initializer_list<int> values) {
 
 Bytes slice(const Bytes& b, std::size_t at, std::size_t count) {
     return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + count));
+}
+
+// A sized output over a string of the announced length, or one that has no room at all.
+class StringSizedOutput : public SizedOutput {
+  public:
+    explicit StringSizedOutput(bool hasRoom) : hasRoom_(hasRoom) {}
+    bool reserve(std::uint64_t bytes) override {
+        announced.push_back(bytes);
+        if (!hasRoom_) return false;
+        bytes_.assign(bytes, '\0');
+        setp(bytes_.data(), bytes_.data() + bytes_.size());
+        return true;
+    }
+    Bytes written() const {
+        const char* end = pptr();
+        return end ? Bytes(bytes_.data(), end) : Bytes();
+    }
+
+    std::vector<std::uint64_t> announced;
+
+  private:
+    bool hasRoom_;
+    std::string bytes_;
+};
+
+std::unique_ptr<FmtObject> documentWithContent() {
+    auto document = std::make_unique<FmtObject>(kFmtVersion);
+    document->setTitle(u"My Document Title");
+    StyleDefBase* style = addParaStyle(*document, u"p");
+    for (int k = 0; k < 12; ++k) {
+        TextBlock* block = document->newTextBlock();
+        for (int p = 0; p < 40; ++p) {
+            block->newParagraph(style);
+            block->append(std::u16string(300, static_cast<char16_t>(u'a' + p % 26)), style);
+        }
+        block->addLink(u"http://127.0.0.1/x");
+        block->append(u"link", style);
+    }
+    return document;
 }
 
 TEST(DocumentStream, EmptyDocumentIs366Bytes) {
@@ -204,6 +245,42 @@ TEST(DocumentStream, WriterReportsAFailedStreamAndKeepsWriting) {
     EXPECT_TRUE(writer.good());
     EXPECT_FALSE(writer.visitFmtObject(document));
     EXPECT_FALSE(writer.good());
+}
+
+TEST(DocumentStream, ASizedOutputIsToldTheLengthFirstAndGetsTheSameBytes) {
+    std::unique_ptr<FmtObject> document = documentWithContent();
+    const Bytes expected = writeDocument(*document);
+    ASSERT_GT(expected.size(), 4u * 64 * 1024) << "more than the writer collects at a time";
+    StringSizedOutput output(true);
+    std::ostream stream(&output);
+    QDFmtWriter writer(stream);
+    EXPECT_TRUE(writer.visitFmtObject(*document));
+    EXPECT_EQ(output.announced, std::vector<std::uint64_t>{expected.size()});
+    EXPECT_TRUE(output.written() == expected);
+    EXPECT_TRUE(stream.good());
+}
+
+TEST(DocumentStream, ASizedOutputWithoutRoomGetsNothing) {
+    std::unique_ptr<FmtObject> document = documentWithContent();
+    StringSizedOutput output(false);
+    std::ostream stream(&output);
+    QDFmtWriter writer(stream);
+    EXPECT_FALSE(writer.visitFmtObject(*document));
+    EXPECT_FALSE(writer.good());
+    EXPECT_FALSE(stream.good());
+    EXPECT_EQ(output.announced.size(), 1u);
+    EXPECT_TRUE(output.written().empty());
+}
+
+TEST(DocumentStream, ADocumentThatDoesNotFitIsRefusedBeforeAnyLengthIsAnnounced) {
+    FmtObject document(kFmtVersion);
+    document.setTitle(std::u16string(40000, u't'));
+    StringSizedOutput output(true);
+    std::ostream stream(&output);
+    QDFmtWriter writer(stream);
+    EXPECT_THROW(writer.visitFmtObject(document), FmtException);
+    EXPECT_TRUE(output.announced.empty());
+    EXPECT_TRUE(output.written().empty());
 }
 
 TEST(DocumentStream, DeletingThroughTheVisitorRunsTheWriterDestructor) {

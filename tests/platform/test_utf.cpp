@@ -39,24 +39,27 @@ TEST(Utf, Utf8ToUtf16) {
     }
 }
 
-// ASCII is converted a word at a time: every case must read the same wherever it falls against
-// the word boundaries, with ASCII on either side, and never write past the room it was given.
+// ASCII is converted a block at a time, a short tail as the last block over what was done: every
+// case must read the same wherever it falls against the blocks, with ASCII runs of any length on
+// either side, and never write past the room it was given.
 TEST(Utf, Utf8ToUtf16AtEveryOffsetWithinAsciiRuns) {
     for (const Utf8Case& c : kUtf8Cases) {
         for (std::size_t before = 0; before <= 17; ++before) {
-            const std::string head(before, 'h');
-            const std::string tail = "tail of ascii";
-            const std::string text = head + c.utf8 + tail;
-            const std::u16string expected =
-                std::u16string(head.begin(), head.end()) + c.utf16 + u"tail of ascii";
-            bool wellFormed = !c.wellFormed;
-            EXPECT_EQ(qd::utf8ToUtf16(text, wellFormed), expected) << testing::PrintToString(text);
-            EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(text);
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::string head(before, 'h');
+                const std::string tail(after, 't');
+                const std::string text = head + c.utf8 + tail;
+                const std::u16string expected =
+                    std::u16string(head.begin(), head.end()) + c.utf16 + std::u16string(after, u't');
+                bool wellFormed = !c.wellFormed;
+                EXPECT_EQ(qd::utf8ToUtf16(text, wellFormed), expected) << testing::PrintToString(text);
+                EXPECT_EQ(wellFormed, c.wellFormed) << testing::PrintToString(text);
 
-            std::u16string room(text.size() + 4, u'#');
-            const std::size_t written = qd::utf8ToUtf16(text, room.data(), wellFormed);
-            EXPECT_EQ(room.substr(0, written), expected);
-            EXPECT_EQ(room.substr(text.size()), u"####");
+                std::u16string room(text.size() + 4, u'#');
+                const std::size_t written = qd::utf8ToUtf16(text, room.data(), wellFormed);
+                EXPECT_EQ(room.substr(0, written), expected);
+                EXPECT_EQ(room.substr(text.size()), u"####");
+            }
         }
     }
 }
@@ -91,22 +94,26 @@ TEST(Utf, Utf16ToUtf8) {
     }
 }
 
-// ASCII units are narrowed eight at a time and the length is worked out before the bytes are
-// written: both must agree wherever a case falls against the blocks, and nothing past the length
-// may be written.
+// ASCII units are narrowed a block at a time, a short tail as the last block over what was done,
+// and the length is worked out before the bytes are written: both must agree wherever a case falls
+// against the blocks, with ASCII runs of any length on either side, and nothing past the length may
+// be written.
 TEST(Utf, Utf16ToUtf8AtEveryOffsetWithinAsciiRuns) {
     for (const Utf16Case& c : kUtf16Cases) {
         for (std::size_t before = 0; before <= 17; ++before) {
-            const std::u16string text = std::u16string(before, u'h') + c.utf16 + u"tail";
-            const std::string expected = std::string(before, 'h') + c.utf8 + "tail";
-            EXPECT_EQ(qd::utf16ToUtf8(text), expected) << testing::PrintToString(text);
-            ASSERT_EQ(qd::utf8Length(text), expected.size()) << testing::PrintToString(text);
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::u16string text =
+                    std::u16string(before, u'h') + c.utf16 + std::u16string(after, u't');
+                const std::string expected = std::string(before, 'h') + c.utf8 + std::string(after, 't');
+                EXPECT_EQ(qd::utf16ToUtf8(text), expected) << testing::PrintToString(text);
+                ASSERT_EQ(qd::utf8Length(text), expected.size()) << testing::PrintToString(text);
 
-            std::string room(expected.size() + 4, '#');
-            bool wellFormed = !c.wellFormed;
-            EXPECT_EQ(qd::utf16ToUtf8(text, room.data(), wellFormed), expected.size());
-            EXPECT_EQ(wellFormed, c.wellFormed);
-            EXPECT_EQ(room, expected + "####");
+                std::string room(expected.size() + 4, '#');
+                bool wellFormed = !c.wellFormed;
+                EXPECT_EQ(qd::utf16ToUtf8(text, room.data(), wellFormed), expected.size());
+                EXPECT_EQ(wellFormed, c.wellFormed);
+                EXPECT_EQ(room, expected + "####");
+            }
         }
     }
 }

@@ -35,6 +35,7 @@ enum QdCounter : int {
     QD_COUNT_DOM_NODES_WRAPPED,  // COM objects made for DOM nodes
     QD_COUNT_SEND_MESSAGE,       // SendMessageA calls that reached a window procedure
     QD_COUNT_INTERNET_OPEN_URL,  // transfers that reached the network layer (InternetOpenUrlW, DOM fetches)
+    QD_COUNT_GLOBAL_BLOCKS,      // global-memory blocks made by GlobalAlloc and not yet freed
     QD_COUNT_COUNTER_COUNT
 };
 QD_API LONGLONG qdCounterGet(QdCounter counter);

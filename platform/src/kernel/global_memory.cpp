@@ -68,6 +68,7 @@ QD_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     GlobalHeap& h = heap();
     std::lock_guard lock(h.mutex);
     h.blocks.emplace(handle, block);
+    qdCounterAdd(QD_COUNT_GLOBAL_BLOCKS, 1);
     return handle;
 }
 
@@ -143,6 +144,7 @@ QD_API HGLOBAL GlobalFree(HGLOBAL mem) {
         block = *found;
         h.blocks.erase(mem);
     }
+    qdCounterAdd(QD_COUNT_GLOBAL_BLOCKS, -1);
     std::free(block.data);
     if (block.movable) qd::handleRelease(mem);
     return nullptr;

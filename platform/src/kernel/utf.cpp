@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,20 +48,63 @@ char* putUtf8(char* out, char32_t cp) {
     return out;
 }
 
-// The leading ASCII of the input converted in bulk, sixteen or eight at a time: most markup and
-// much text is ASCII, which needs no decoding. Each returns how many it converted. The block stores
-// may write past that count, never past what the input's length allows (output never runs ahead
-// of the input: one unit per byte one way, at least one byte per unit the other).
+// The leading ASCII of the input converted in bulk: most markup and much text is ASCII, which
+// needs no decoding. Each returns how many it converted. The block stores may write past that
+// count, never past what the input's length allows (output never runs ahead of the input: one unit
+// per byte one way, at least one byte per unit the other). A tail shorter than a block is done as
+// the input's last block, overlapping what was done: those positions get the same values again.
+// Inputs shorter than a block go in halves and quarters of one, as names and short texts do.
+#if defined(__SSE2__)
+// One bit per byte of the block, set for the bytes of units that are not ASCII.
+int nonAsciiUnits(__m128i units) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) ^ 0xFFFF;
+}
+
+__m128i loadLow(const void* p) {
+    return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+}
+
+__m128i loadQuarter(const void* p) {
+    int bits;
+    std::memcpy(&bits, p, sizeof bits);
+    return _mm_cvtsi32_si128(bits);
+}
+#endif
+
 std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (n >= 16) {
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+            const int high = _mm_movemask_epi8(bytes);
+            if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        }
+        if (i == n) return n;
+        const std::size_t last = n - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + last));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + last), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + last + 8), _mm_unpackhi_epi8(bytes, zero));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) >> (i - last);
+        return high != 0 ? i + static_cast<std::size_t>(__builtin_ctz(high)) : n;
+    }
+    if (n - i >= 8) {
+        const __m128i bytes = loadLow(in + i);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
-        const int high = _mm_movemask_epi8(bytes);
-        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFF;
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high));
+        i += 8;
+    }
+    if (n - i >= 4) {
+        const __m128i bytes = loadQuarter(in + i);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xF;
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high));
+        i += 4;
     }
 #endif
     for (; i < n && in[i] < 0x80; ++i) out[i] = in[i];
@@ -70,13 +114,28 @@ std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
 std::size_t narrowAscii(const char16_t* in, std::size_t n, char* out) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero));
-        if (ascii != 0xFFFF) break;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+            const int high = nonAsciiUnits(units);
+            if (high != 0)
+                return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high))) / 2;
+        }
+        if (i == n) return n;
+        const std::size_t last = n - 8;
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + last));
+        const unsigned high = static_cast<unsigned>(nonAsciiUnits(units)) >> (2 * (i - last));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(units, units));
+        return high != 0 ? i + static_cast<std::size_t>(__builtin_ctz(high)) / 2 : n;
+    }
+    if (n - i >= 4) {
+        const __m128i units = loadLow(in + i);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(units, units));
+        std::memcpy(out + i, &bytes, sizeof bytes);
+        const unsigned high = static_cast<unsigned>(nonAsciiUnits(units)) & 0xFF;
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high)) / 2;
+        i += 4;
     }
 #endif
     for (; i < n && in[i] < 0x80; ++i) out[i] = static_cast<char>(in[i]);
@@ -86,11 +145,18 @@ std::size_t narrowAscii(const char16_t* in, std::size_t n, char* out) {
 std::size_t countAscii(const char16_t* in, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero)) != 0xFFFF) break;
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8) {
+            const int high = nonAsciiUnits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+            if (high != 0)
+                return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high))) / 2;
+        }
+        if (i == n) return n;
+        const std::size_t last = n - 8;
+        const unsigned high = static_cast<unsigned>(nonAsciiUnits(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + last)))) >>
+                              (2 * (i - last));
+        return high != 0 ? i + static_cast<std::size_t>(__builtin_ctz(high)) / 2 : n;
     }
 #endif
     while (i < n && in[i] < 0x80) ++i;
