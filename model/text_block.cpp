@@ -70,22 +70,8 @@ TextBlock::TextBlock(FmtObject& owner, std::uint16_t& linkCounter)
 
 TextBlock::~TextBlock() = default;
 
-bool TextBlock::pastLimit(std::size_t units) const {
-    if (!limitOn) return false;
-    const std::uint32_t limit = inTable ? kTableBlockLimit : kBlockLimit;
-    return static_cast<std::uint32_t>(textLength_ + units) > limit;
-}
-
 void TextBlock::checkLimit(std::size_t units) const {
     if (pastLimit(units)) throw TextOverflowException();
-}
-
-bool TextBlock::overflows(std::size_t units, const StyleDefBase* charStyle) const {
-    // The same order as append: a finished block takes nothing, unstyled text is refused first.
-    if (finished_) return false;
-    const bool styled =
-        charStyle != nullptr || (activeParagraph_ != nullptr && activeParagraph_->style != nullptr);
-    return styled && pastLimit(units);
 }
 
 inline bool TextBlock::runContinues() const {

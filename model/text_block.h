@@ -49,7 +49,14 @@ class TextBlock {
     void append(std::u16string_view text, StyleDefBase* charStyle);
     // Whether appending that many units with that style would raise TextOverflowException: lets a
     // caller that spreads text over blocks decide before appending instead of unwinding.
-    bool overflows(std::size_t units, const StyleDefBase* charStyle) const;
+    // Inline: asked before every append of the reader.
+    bool overflows(std::size_t units, const StyleDefBase* charStyle) const {
+        // The same order as append: a finished block takes nothing, unstyled text is refused first.
+        if (finished_) return false;
+        const bool styled =
+            charStyle != nullptr || (activeParagraph_ != nullptr && activeParagraph_->style != nullptr);
+        return styled && pastLimit(units);
+    }
     // Appends the whole text and counts it; no limit, runs or paragraphs.
     void setText(std::u16string_view text);
     // Closes the active run and starts a new one with the given values.
@@ -154,7 +161,11 @@ class TextBlock {
     };
     static constexpr std::size_t kStyleFormatsKept = 4;
 
-    bool pastLimit(std::size_t units) const;
+    bool pastLimit(std::size_t units) const {
+        if (!limitOn) return false;
+        const std::uint32_t limit = inTable ? kTableBlockLimit : kBlockLimit;
+        return static_cast<std::uint32_t>(textLength_ + units) > limit;
+    }
     void checkLimit(std::size_t units) const;
     void startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
                   std::uint16_t charStyleNumber, std::size_t units);

@@ -71,6 +71,13 @@ TEST(CollapseWhitespace, TrimsAndJoinsRuns) {
         // A run that moves a long text by many units, and a space ending it after a full block.
         {u"  \t\n  abcdefghijklmnop qrstuvwxyzabcdef ghij", u"abcdefghijklmnop qrstuvwxyzabcdef ghij", true},
         {u"abcdefghijklmno ", u"abcdefghijklmno", true},
+        // Line ends and tabs alone between words inside long lines, at a block's last unit before
+        // a space, in pairs, and ending the text after a full block.
+        {u"ends here.\nriver valley\tstone", u"ends here. river valley stone", true},
+        {u"abcdefghijklmno\n pqrstuvwxyz", u"abcdefghijklmno pqrstuvwxyz", true},
+        {u"abcdefghijklmn\r\nopqrstuvwxyz", u"abcdefghijklmn opqrstuvwxyz", true},
+        {u"abcdefghijklmno\n", u"abcdefghijklmno", true},
+        {u"  abcdefghijklmn\topqrstuvwxyzabc", u"abcdefghijklmn opqrstuvwxyzabc", true},
         {u"abcdefghijklmnop \n", u"abcdefghijklmnop", true},
     };
     for (const auto& c : cases) {
