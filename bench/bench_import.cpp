@@ -3,6 +3,8 @@
 // time over the parser's; "ms_per_MB" shows whether the cost per megabyte stays flat.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,6 +90,20 @@ void settleFreedMemory() {
     std::free(block);
 }
 
+// Pages touched for the first time: each costs a kernel entry, so memory use shows as time.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Each side starts from a heap whose free pages went back to the system, as in a host process that
+// has not imported before: otherwise one side runs on pages the other side's run left mapped, and
+// which side that is depends on where glibc happens to trim.
+void startFromReturnedPages() {
+    malloc_trim(0);
+}
+
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -99,27 +115,35 @@ void BM_ImportAgainstParser(benchmark::State& state) {
         FilterLibrary library(filterPath());
         double importTotal = 0;
         double parseTotal = 0;
+        long importFaults = 0;
+        long parseFaults = 0;
         for ([[maybe_unused]] auto _ : state) {
             FilterParams params = FilterParamsBuilder().byteCount(static_cast<DWORD>(doc.size())).build();
             HGLOBAL result = nullptr;
             DWORD used = 0;
+            startFromReturnedPages();
+            const long faultsBefore = minorFaults();
             const auto start = std::chrono::steady_clock::now();
             const WORD code =
                 library.import()(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(doc.data()),
                                  &result, &params, &used);
             settleFreedMemory();
             const auto imported = std::chrono::steady_clock::now();
+            importFaults += minorFaults() - faultsBefore;
             if (code != ResultOk) {
                 state.SkipWithError(("import failed with result " + std::to_string(code)).c_str());
                 break;
             }
             GlobalFree(result);
+            startFromReturnedPages();
+            const long parseFaultsBefore = minorFaults();
             const auto parseStart = std::chrono::steady_clock::now();
             xmlDocPtr tree =
                 xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, kDomParseOptions);
             xmlFreeDoc(tree);
             settleFreedMemory();
             const auto parsed = std::chrono::steady_clock::now();
+            parseFaults += minorFaults() - parseFaultsBefore;
             const double importSeconds = seconds(imported - start);
             importTotal += importSeconds;
             parseTotal += seconds(parsed - parseStart);
@@ -131,6 +155,8 @@ void BM_ImportAgainstParser(benchmark::State& state) {
             state.counters["ratio"] = importTotal / parseTotal;
             state.counters["import_ms_per_MB"] = 1000 * importTotal / n / megabytes;
             state.counters["parse_ms_per_MB"] = 1000 * parseTotal / n / megabytes;
+            state.counters["import_faults_per_MB"] = static_cast<double>(importFaults) / n / megabytes;
+            state.counters["parse_faults_per_MB"] = static_cast<double>(parseFaults) / n / megabytes;
         }
         state.SetBytesProcessed(static_cast<int64_t>(doc.size()) * state.iterations());
     }
