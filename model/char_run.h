@@ -31,6 +31,8 @@ class CharRun {
     std::uint32_t background;       // 0x50000000 none
     std::uint16_t charStyleNumber;  // 1-based in the document's style list, 0 none
     std::uint8_t reserved[16] = {};
-    TextBlock* owner;
     bool closed = false;  // a later run has started; a closed run never grows
+    TextBlock* owner;
 };
+// Blocks hold thousands of runs: the flag fills the gap before the pointer.
+static_assert(sizeof(CharRun) == 48);

@@ -75,9 +75,9 @@ void TextBlock::checkLimit(std::size_t units) const {
 }
 
 inline bool TextBlock::runContinues() const {
-    if (activeRun_ == kNoRun) return false;
+    if (activeRun_ == nullptr) return false;
     // A change of the active link starts a new run, so no run mixes linked and unlinked text.
-    const CharRun& run = runs_[activeRun_];
+    const CharRun& run = *activeRun_;
     const std::uint16_t linkId = activeLink != nullptr ? activeLink->linkId : 0;
     const std::uint8_t kind = activeLink != nullptr ? activeLink->linkKind : 0;
     return run.linkId == linkId && run.inLink == kind;
@@ -85,12 +85,12 @@ inline bool TextBlock::runContinues() const {
 
 void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
                          std::uint16_t charStyleNumber, std::size_t units) {
-    if (activeRun_ != kNoRun) runs_[activeRun_].closed = true;
-    runs_.emplace_back(
+    if (activeRun_ != nullptr) activeRun_->closed = true;
+    CharRun& run = runs_.emplace_back(
         *this, fontNumber, static_cast<std::uint16_t>(textLength_ + 1), static_cast<std::uint16_t>(units),
         colour, activeLink != nullptr ? activeLink->linkId : std::uint16_t{0},
         activeLink != nullptr ? activeLink->linkKind : std::uint8_t{0}, background, charStyleNumber);
-    activeRun_ = runs_.size() - 1;
+    activeRun_ = &run;
 }
 
 void TextBlock::appendText(std::u16string_view text) {
@@ -171,7 +171,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
         }
         if (runStyle_ != nullptr && runContinues() &&
             (charStyle == runStyle_ || isSameStyle(*charStyle, *runStyle_))) {
-            CharRun& run = runs_[activeRun_];
+            CharRun& run = *activeRun_;
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
             runStyle_ = charStyle;
@@ -186,7 +186,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
         checkLimit(n);
         const FontDef paraFont = paraStyle->recordFont();
         if (activeFont_ && runContinues() && sameFont(paraFont, *activeFont_)) {
-            CharRun& run = runs_[activeRun_];
+            CharRun& run = *activeRun_;
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
             activeFont_ = paraFont;
@@ -206,13 +206,13 @@ void TextBlock::setText(std::u16string_view text) {
 
 CharRun& TextBlock::addRun(const FontDef* font, std::uint16_t first, std::uint16_t length,
                            std::uint16_t charStyleNumber) {
-    if (activeRun_ != kNoRun) runs_[activeRun_].closed = true;
-    runs_.emplace_back(*this, static_cast<std::uint16_t>(fontIndex(font) + 1), first, length, kNoColour,
-                       activeLink != nullptr ? activeLink->linkId : std::uint16_t{0},
-                       activeLink != nullptr ? activeLink->linkKind : std::uint8_t{0}, kNoBackground,
-                       charStyleNumber);
-    activeRun_ = runs_.size() - 1;
-    return runs_.back();
+    if (activeRun_ != nullptr) activeRun_->closed = true;
+    CharRun& run = runs_.emplace_back(
+        *this, static_cast<std::uint16_t>(fontIndex(font) + 1), first, length, kNoColour,
+        activeLink != nullptr ? activeLink->linkId : std::uint16_t{0},
+        activeLink != nullptr ? activeLink->linkKind : std::uint8_t{0}, kNoBackground, charStyleNumber);
+    activeRun_ = &run;
+    return run;
 }
 
 FontDef* TextBlock::addFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,

@@ -16,6 +16,7 @@
 #include "model/byte_key.h"
 #include "model/cell_format.h"
 #include "model/char_run.h"
+#include "model/chunked_list.h"
 #include "model/font_def.h"
 #include "model/link.h"
 #include "model/para_def.h"
@@ -36,6 +37,10 @@ static_assert(sizeof(BlockRecord) == 20);
 
 inline constexpr std::uint32_t kBlockLimit = 15000;
 inline constexpr std::uint32_t kTableBlockLimit = 65000;
+
+// Chunks of 6 KB and 4 KB: a block of a few hundred runs and paragraphs needs one or two of each.
+using RunList = ChunkedList<CharRun, 128>;
+using ParagraphList = ChunkedList<ParagraphPtr, 256>;
 
 class TextBlock {
   public:
@@ -104,17 +109,17 @@ class TextBlock {
     FmtObject& owner() const { return *owner_; }
     const std::u16string& blockText() const { return blockText_; }
     std::uint32_t textLength() const { return textLength_; }
-    const std::vector<CharRun>& runs() const { return runs_; }
+    const RunList& runs() const { return runs_; }
     const std::vector<std::unique_ptr<FontDef>>& fonts() const { return fonts_; }
     const std::vector<std::unique_ptr<ParaDef>>& paraFormats() const { return paraFormats_; }
-    const std::vector<ParagraphPtr>& paragraphs() const { return paragraphs_; }
+    const ParagraphList& paragraphs() const { return paragraphs_; }
     const std::vector<std::unique_ptr<CellFormat>>& cellFormats() const { return cellFormats_; }
     const std::vector<std::unique_ptr<TableRow>>& rows() const { return rows_; }
     const std::vector<std::unique_ptr<Link>>& links() const { return links_; }
     const std::vector<std::u16string>& fontNames() const { return fontNames_; }
     const BlockRecord& blockRecord() const { return blockRecord_; }
     Paragraph* activeParagraph() const { return activeParagraph_; }
-    CharRun* activeRun() { return activeRun_ == kNoRun ? nullptr : &runs_[activeRun_]; }
+    CharRun* activeRun() { return activeRun_; }
     // The font of the last text appended, or none.
     const FontDef* activeFont() const { return activeFont_ ? &*activeFont_ : nullptr; }
     StyleDefBase* runStyle() const { return runStyle_; }
@@ -125,7 +130,6 @@ class TextBlock {
     Link* activeLink = nullptr;
 
   private:
-    static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     using FontKey = ByteKey<sizeof(FontRecord) + 8>;
     using ParaKey = ByteKey<sizeof(ParaDef)>;
@@ -186,12 +190,12 @@ class TextBlock {
     FmtObject* owner_;
     std::uint16_t& linkCounter_;
     Paragraph* activeParagraph_ = nullptr;
-    std::size_t activeRun_ = kNoRun;
-    std::vector<CharRun> runs_;
+    CharRun* activeRun_ = nullptr;  // runs never move once made
+    RunList runs_;
     std::vector<std::unique_ptr<FontDef>> fonts_;
     std::vector<std::unique_ptr<ParaDef>> paraFormats_;
     ParagraphPool paragraphPool_;  // before the paragraphs, which give their slots back to it
-    std::vector<ParagraphPtr> paragraphs_;
+    ParagraphList paragraphs_;
     std::vector<std::unique_ptr<CellFormat>> cellFormats_;
     std::vector<std::unique_ptr<TableRow>> rows_;
     std::vector<std::unique_ptr<Link>> links_;

@@ -47,6 +47,7 @@ IXMLDOMDocumentPtr QdCssFormatter::loadDocument(const BYTE* bytes, DWORD* count)
             if (dom::hasChildNodes(doc)) return doc;
         } else {
             doc = dom::createDocument();
+            ownDocument = true;
         }
         if (params->sourcePath != nullptr) {
             prepareLoad(doc, false);

@@ -89,6 +89,9 @@ class QdCssFormatter : public QdReader {
     StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);
     IXMLDOMDocumentPtr loadBytes(const IXMLDOMDocumentPtr& doc, const BYTE* bytes, DWORD* count);
     int walkDepth = 0;
+    // The document was made by this reader: no one but the walk, which reads each text once, ever
+    // sees it, so normalised text need not be written back into it.
+    bool ownDocument = false;
     // The element being handled, its name, its rule and the number of rules when the rule was looked
     // up. The element's caller holds it while it is handled, and styling it asks for its name again.
     IXMLDOMNode* scopeElement = nullptr;

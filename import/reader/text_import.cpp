@@ -73,8 +73,9 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
     }
     appendText(text);
     if (tableContext) tableContext->addParagraph(currentParagraph);
-    // Text that normalising left as it was is in the DOM already.
-    if (normalised) dom::putText(node, text);
+    // Text that normalising left as it was is in the DOM already; the host's nodes of a second pass
+    // belong to the host's document whatever document the first pass walked.
+    if (normalised && (!ownDocument || pass == SecondPass)) dom::putText(node, text);
 }
 
 void QdCssFormatter::appendText(std::u16string_view text) {

@@ -102,18 +102,27 @@ TEST_F(TextImport, OverflowInATableBlockLosesOnlyThatText) {
     EXPECT_NE(text.find(u'b'), std::u16string::npos);
 }
 
-TEST_F(TextImport, ImportedTextIsWrittenBackNormalised) {
-    FilterParams params = harness::emptyParams();
-    QdCssFormatter reader(&params);
+TEST_F(TextImport, ImportedTextIsWrittenBackNormalisedIntoTheHostsDocument) {
+    // Into the host's document object whether the host loaded it or the reader loaded the bytes.
     const std::string xml = "<doc><p>  two   words </p><e/></doc>";
-    DWORD count = static_cast<DWORD>(xml.size());
-    std::shared_ptr<FmtObject> doc;
-    doc = reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
-    IXMLDOMNode* root = reader.documentNode;
-    BSTR text = nullptr;
-    ASSERT_EQ(root->get_text(&text), S_OK);
-    EXPECT_EQ(std::u16string(text), u"two words");
-    SysFreeString(text);
+    for (const bool hostLoads : {true, false}) {
+        IXMLDOMDocumentPtr host = dom::createDocument();
+        if (hostLoads) {
+            VARIANT_BOOL ok = VARIANT_FALSE;
+            _bstr_t source(u"<doc><p>  two   words </p><e/></doc>");
+            ASSERT_EQ(host->loadXML(source.GetBSTR(), &ok), S_OK);
+        }
+        FilterParams params = harness::emptyParams();
+        params.hostDocument = host;
+        QdCssFormatter reader(&params);
+        DWORD count = static_cast<DWORD>(xml.size());
+        std::shared_ptr<FmtObject> doc =
+            reader.generate(reinterpret_cast<const BYTE*>(xml.data()), &count, true);
+        BSTR text = nullptr;
+        ASSERT_EQ(host->get_text(&text), S_OK);
+        EXPECT_EQ(std::u16string(text), u"two words") << hostLoads;
+        SysFreeString(text);
+    }
 }
 
 TEST_F(TextImport, OnlyALoneU0001IsTakenForTheEmptyText) {

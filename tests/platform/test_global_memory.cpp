@@ -102,6 +102,49 @@ TEST_F(GlobalMemory, ReAllocKeepsContents) {
     }
 }
 
+// Blocks of megabytes take another path to memory than small ones: contents, zero filling and sizes
+// must not depend on the size or on a move between the two.
+TEST_F(GlobalMemory, LargeBlocksKeepContentsAcrossSizes) {
+    constexpr SIZE_T kSmall = 100;
+    constexpr SIZE_T kLarge = (SIZE_T{3} << 20) + 5;
+    struct Case {
+        UINT allocFlags;
+        SIZE_T from, to;
+    };
+    const Case cases[] = {
+        {GMEM_MOVEABLE | GMEM_ZEROINIT, kSmall, kLarge},
+        {GMEM_MOVEABLE | GMEM_ZEROINIT, kLarge, kSmall},
+        {GMEM_FIXED | GMEM_ZEROINIT, kLarge, 2 * kLarge},
+        {GMEM_FIXED | GMEM_ZEROINIT, 2 * kLarge, kLarge},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL h = GlobalAlloc(c.allocFlags, c.from);
+        ASSERT_NE(h, nullptr);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[c.from - 1], 0);
+        for (SIZE_T i = 0; i < c.from; i += 4099) p[i] = static_cast<unsigned char>(i % 251 + 1);
+        p[c.from - 1] = 0xEE;
+        GlobalUnlock(h);
+        HGLOBAL g = GlobalReAlloc(h, c.to, GMEM_MOVEABLE | GMEM_ZEROINIT);
+        ASSERT_NE(g, nullptr) << c.from << "->" << c.to;
+        EXPECT_EQ(GlobalSize(g), c.to);
+        auto* q = static_cast<unsigned char*>(GlobalLock(g));
+        ASSERT_NE(q, nullptr);
+        const SIZE_T kept = c.from < c.to ? c.from : c.to;
+        for (SIZE_T i = 0; i < kept; i += 4099) EXPECT_EQ(q[i], i % 251 + 1) << i;
+        if (c.to > c.from) {
+            EXPECT_EQ(q[c.from - 1], 0xEE);
+            EXPECT_EQ(q[c.from], 0) << "the grown part is zero";
+            EXPECT_EQ(q[c.to - 1], 0);
+        }
+        q[c.to - 1] = 1;
+        GlobalUnlock(g);
+        EXPECT_EQ(GlobalFree(g), nullptr);
+    }
+}
+
 TEST_F(GlobalMemory, ReAllocGrowingAFixedBlockTwice) {
     HGLOBAL h = GlobalAlloc(GMEM_FIXED, 4);
     std::memcpy(h, "abc", 4);

@@ -128,6 +128,43 @@ TEST_F(SafeArrayTest, RedimShrinksInPlaceAndGrowsZeroed) {
     EXPECT_EQ(SafeArrayDestroy(a), S_OK);
 }
 
+// Arrays of megabytes get their data another way than small ones: cutting, growing and copying
+// must keep contents and zero what is new whatever the sizes are.
+TEST_F(SafeArrayTest, RedimAndCopyKeepContentsAcrossSizes) {
+    constexpr ULONG kLarge = (ULONG{3} << 20) + 7;
+    struct Case {
+        ULONG from, cut, grown;
+    };
+    const Case cases[] = {{kLarge, kLarge - 100, kLarge + 4096}, {kLarge, 50, kLarge}, {64, 32, kLarge}};
+    for (const Case& c : cases) {
+        SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, 0, c.from);
+        ASSERT_NE(a, nullptr);
+        void* data = nullptr;
+        ASSERT_EQ(SafeArrayAccessData(a, &data), S_OK);
+        auto* bytes = static_cast<unsigned char*>(data);
+        EXPECT_EQ(bytes[c.from - 1], 0);
+        for (ULONG i = 0; i < c.from; ++i) bytes[i] = static_cast<unsigned char>(i % 251 + 1);
+        SafeArrayUnaccessData(a);
+
+        SAFEARRAYBOUND cut{c.cut, 0};
+        ASSERT_EQ(SafeArrayRedim(a, &cut), S_OK);
+        SAFEARRAYBOUND grown{c.grown, 0};
+        ASSERT_EQ(SafeArrayRedim(a, &grown), S_OK);
+        SAFEARRAY* copy = nullptr;
+        ASSERT_EQ(SafeArrayCopy(a, &copy), S_OK);
+        for (SAFEARRAY* array : {a, copy}) {
+            ASSERT_EQ(SafeArrayAccessData(array, &data), S_OK);
+            bytes = static_cast<unsigned char*>(data);
+            EXPECT_EQ(bytes[0], 1);
+            EXPECT_EQ(bytes[c.cut - 1], (c.cut - 1) % 251 + 1);
+            EXPECT_EQ(bytes[c.cut], 0) << "cut bytes come back as zeros";
+            EXPECT_EQ(bytes[c.grown - 1], 0);
+            SafeArrayUnaccessData(array);
+            EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+        }
+    }
+}
+
 TEST_F(SafeArrayTest, RedimOfLastDimensionKeepsRows) {
     SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
     SAFEARRAY* a = SafeArrayCreate(VT_UI1, 2, bounds);

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/large_block.h"
 #include "qdplatform/com.h"
 #include "qdplatform/qdextras.h"
 
 namespace {
 
-// The element type sits in the four bytes just before the descriptor; the prefix keeps the
-// descriptor 8-byte aligned.
+// The element type sits in the four bytes just before the descriptor, the size of a mapped data
+// block (0 for one from the heap) in the first eight; the prefix keeps the descriptor 8-byte aligned.
 constexpr std::size_t kPrefix = 16;
 constexpr ULONG kMaxLocks = 0xFFFF;
 // Large enough for any real use, small enough that sizes never overflow.
@@ -66,6 +67,36 @@ char* blockOf(SAFEARRAY* array) {
     return reinterpret_cast<char*>(array) - kPrefix;
 }
 
+std::size_t mappedBytes(SAFEARRAY* array) {
+    std::size_t mapped;
+    std::memcpy(&mapped, blockOf(array), sizeof mapped);
+    return mapped;
+}
+
+void setMappedBytes(SAFEARRAY* array, std::size_t mapped) {
+    std::memcpy(blockOf(array), &mapped, sizeof mapped);
+}
+
+// A zeroed data block for the array, never a null one so that an empty array can still be accessed.
+// Megabytes of bytes handed to a parser are mapped: they are written once and read once.
+void* allocateData(SAFEARRAY* array, std::size_t bytes) {
+    std::size_t mapped = 0;
+    void* data =
+        qd::mapsLargeBlock(bytes) ? qd::mapLargeBlock(bytes, mapped) : std::calloc(bytes == 0 ? 1 : bytes, 1);
+    setMappedBytes(array, mapped);
+    return data;
+}
+
+void releaseData(SAFEARRAY* array) {
+    const std::size_t mapped = mappedBytes(array);
+    if (mapped != 0)
+        qd::unmapLargeBlock(array->pvData, mapped);
+    else
+        std::free(array->pvData);
+    array->pvData = nullptr;
+    setMappedBytes(array, 0);
+}
+
 VARTYPE storedVartype(const SAFEARRAY* array) {
     VARTYPE vt;
     std::memcpy(&vt, reinterpret_cast<const char*>(array) - sizeof(std::uint32_t), sizeof vt);
@@ -89,11 +120,6 @@ bool dataBytes(std::uint64_t count, ULONG elementSize, std::size_t& bytes) {
     if (count != 0 && elementSize > kMaxDataBytes / count) return false;
     bytes = static_cast<std::size_t>(count * elementSize);
     return true;
-}
-
-// Never a null block, so that an empty array can still be accessed.
-void* allocateData(std::size_t bytes) {
-    return std::calloc(bytes == 0 ? 1 : bytes, 1);
 }
 
 void releaseElements(SAFEARRAY* array, std::uint64_t first, std::uint64_t last) {
@@ -141,7 +167,7 @@ SAFEARRAY* create(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
     array->fFeatures = static_cast<USHORT>(FADF_HAVEVARTYPE | kind.features);
     array->cbElements = kind.size;
     for (UINT i = 0; i < dims; ++i) array->rgsabound[dims - 1 - i] = bounds[i];
-    array->pvData = allocateData(bytes);
+    array->pvData = allocateData(array, bytes);
     if (array->pvData == nullptr) {
         std::free(blockOf(array));
         return nullptr;
@@ -197,7 +223,7 @@ QD_API HRESULT SafeArrayDestroy(SAFEARRAY* array) {
     if (array->cLocks != 0) return DISP_E_ARRAYISLOCKED;
     if (array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT))
         releaseElements(array, 0, elementCount(array));
-    std::free(array->pvData);
+    releaseData(array);
     std::free(blockOf(array));
     return S_OK;
 }
@@ -214,7 +240,7 @@ QD_API HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
     result->fFeatures = array->fFeatures;
     result->cbElements = array->cbElements;
     std::memcpy(result->rgsabound, array->rgsabound, array->cDims * sizeof(SAFEARRAYBOUND));
-    result->pvData = allocateData(bytes);
+    result->pvData = allocateData(result, bytes);
     HRESULT hr = result->pvData == nullptr ? E_OUTOFMEMORY : copyElements(array, result, count);
     if (FAILED(hr)) {
         if (result->pvData != nullptr)
@@ -260,16 +286,28 @@ QD_API HRESULT SafeArrayRedim(SAFEARRAY* array, SAFEARRAYBOUND* bound) {
     std::uint64_t newCount = inner * bound->cElements;
     std::size_t newBytes = 0;
     if (!dataBytes(newCount, array->cbElements, newBytes)) return E_OUTOFMEMORY;
-    if (newCount > oldCount) {
+    const std::size_t oldBytes = static_cast<std::size_t>(oldCount * array->cbElements);
+    if (newCount > oldCount && (mappedBytes(array) != 0 || qd::mapsLargeBlock(newBytes))) {
+        std::size_t mapped = 0;
+        const bool map = qd::mapsLargeBlock(newBytes);
+        void* grown = map ? qd::mapLargeBlock(newBytes, mapped) : std::calloc(newBytes, 1);
+        if (grown == nullptr) return E_OUTOFMEMORY;
+        std::memcpy(grown, array->pvData, oldBytes);
+        releaseData(array);
+        array->pvData = grown;
+        setMappedBytes(array, mapped);
+    } else if (newCount > oldCount) {
         void* grown = std::realloc(array->pvData, newBytes);
         if (grown == nullptr) return E_OUTOFMEMORY;
-        std::size_t oldBytes = static_cast<std::size_t>(oldCount * array->cbElements);
         std::memset(static_cast<char*>(grown) + oldBytes, 0, newBytes - oldBytes);
         array->pvData = grown;
     } else if (newCount < oldCount) {
         releaseElements(array, newCount, oldCount);
-        // A failed shrink keeps the larger block, which is still valid.
-        if (void* shrunk = std::realloc(array->pvData, newBytes == 0 ? 1 : newBytes)) array->pvData = shrunk;
+        // A mapped block keeps its mapping; a failed shrink keeps the larger block, which is still valid.
+        if (mappedBytes(array) == 0) {
+            if (void* shrunk = std::realloc(array->pvData, newBytes == 0 ? 1 : newBytes))
+                array->pvData = shrunk;
+        }
     }
     array->rgsabound[0] = *bound;
     return S_OK;

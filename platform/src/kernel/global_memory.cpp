@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "kernel/handle_space.h"
+#include "kernel/large_block.h"
 #include "qdplatform/kernel.h"
 #include "qdplatform/qdextras.h"
 
@@ -17,6 +18,7 @@ constexpr SIZE_T kMaxBlockBytes = SIZE_T{1} << 39;
 struct Block {
     void* data = nullptr;  // never null for a fixed block; null for an empty movable block
     SIZE_T size = 0;
+    SIZE_T mapped = 0;  // the mapping's size for a large block, 0 for one from the heap
     bool movable = false;
     UINT locks = 0;
 };
@@ -37,11 +39,21 @@ GlobalHeap& heap() {
     return *h;
 }
 
-// A buffer of at least one byte, so a fixed block of size 0 still has its own address.
-void* allocateData(SIZE_T bytes, bool zero) {
+// A buffer of at least one byte, so a fixed block of size 0 still has its own address. A mapped
+// buffer is zero-filled whatever was asked.
+void* allocateData(SIZE_T bytes, bool zero, SIZE_T& mapped) {
+    mapped = 0;
     if (bytes > kMaxBlockBytes) return nullptr;
+    if (qd::mapsLargeBlock(bytes)) return qd::mapLargeBlock(bytes, mapped);
     SIZE_T real = bytes == 0 ? 1 : bytes;
     return zero ? std::calloc(real, 1) : std::malloc(real);
+}
+
+void releaseData(void* data, SIZE_T mapped) {
+    if (mapped != 0)
+        qd::unmapLargeBlock(data, mapped);
+    else
+        std::free(data);
 }
 
 }  // namespace
@@ -54,14 +66,14 @@ QD_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     block.size = bytes;
     block.movable = movable;
     if (!movable || bytes != 0) {
-        block.data = allocateData(bytes, zero);
+        block.data = allocateData(bytes, zero, block.mapped);
         if (block.data == nullptr) return nullptr;
     }
     HGLOBAL handle = block.data;
     if (movable) {
         handle = qd::handleAcquire();
         if (handle == nullptr) {
-            std::free(block.data);
+            releaseData(block.data, block.mapped);
             return nullptr;
         }
     }
@@ -86,15 +98,18 @@ QD_API HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
         return mem;
     }
     void* data = nullptr;
+    SIZE_T mapped = 0;
     if (!block->movable || bytes != 0) {
-        data = allocateData(bytes, false);
+        data = allocateData(bytes, false, mapped);
         if (data == nullptr) return nullptr;
         SIZE_T kept = bytes < block->size ? bytes : block->size;
         if (kept != 0) std::memcpy(data, block->data, kept);
-        if (zero && bytes > kept) std::memset(static_cast<char*>(data) + kept, 0, bytes - kept);
+        if (zero && bytes > kept && mapped == 0)
+            std::memset(static_cast<char*>(data) + kept, 0, bytes - kept);
     }
-    std::free(block->data);
+    releaseData(block->data, block->mapped);
     block->data = data;
+    block->mapped = mapped;
     block->size = bytes;
     if (data == nullptr) block->locks = 0;
     if (block->movable) return mem;
@@ -145,7 +160,7 @@ QD_API HGLOBAL GlobalFree(HGLOBAL mem) {
         h.blocks.erase(mem);
     }
     qdCounterAdd(QD_COUNT_GLOBAL_BLOCKS, -1);
-    std::free(block.data);
+    releaseData(block.data, block.mapped);
     if (block.movable) qd::handleRelease(mem);
     return nullptr;
 }
