@@ -4,7 +4,6 @@
 
 #include <libxml/tree.h>
 
-#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -78,7 +77,9 @@ class NodeState {
     HRESULT setData(std::string_view utf8);
     HRESULT insertNode(NodeState& child, xmlNodePtr before, IXMLDOMNode** inserted);
 
-    std::atomic<ULONG> refs_{1};
+    // Plain: a tree and its node objects are used by one thread at a time, as the tree's own
+    // count and pools are.
+    ULONG refs_ = 1;
     Document* owner_;
     Tree* tree_;
     xmlNodePtr node_;

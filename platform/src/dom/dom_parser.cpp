@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -184,10 +185,25 @@ bool feed(xmlParserCtxtPtr ctxt, std::string_view bytes, bool terminate) {
     return true;
 }
 
+// The bytes handed to the parser a few kilobytes at a time as it asks for them: its buffer stays
+// small and in the cache, where a context over the whole input would first copy all of it.
+struct ByteSource {
+    std::string_view rest;
+};
+
+int readBytes(void* context, char* buffer, int len) {
+    auto* source = static_cast<ByteSource*>(context);
+    const std::size_t n = std::min(source->rest.size(), static_cast<std::size_t>(std::max(len, 0)));
+    std::memcpy(buffer, source->rest.data(), n);
+    source->rest.remove_prefix(n);
+    return static_cast<int>(n);
+}
+
 // A context reading the bytes in place of a push context: it names its input and directory as
-// the push context does, so that relative references resolve alike.
-xmlParserCtxtPtr newWholeContext(std::string_view bytes, const std::string& baseUrl) {
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+// the push context does, so that relative references resolve alike. The source must outlive it.
+xmlParserCtxtPtr newWholeContext(ByteSource& source, const std::string& baseUrl) {
+    xmlParserCtxtPtr ctxt =
+        xmlCreateIOParserCtxt(nullptr, nullptr, readBytes, nullptr, &source, XML_CHAR_ENCODING_NONE);
     if (!ctxt) return nullptr;
     if (ctxt->input && !ctxt->input->filename)
         ctxt->input->filename =
@@ -227,7 +243,8 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     const bool whole = !illegal && usable.size() <= INT_MAX;
     // The first bytes go in with a push context, so that libxml2 sees the byte-order mark.
     size_t head = whole ? usable.size() : std::min<size_t>(usable.size(), 4);
-    xmlParserCtxtPtr ctxt = whole ? newWholeContext(usable, settings.baseUrl)
+    ByteSource source{usable};
+    xmlParserCtxtPtr ctxt = whole ? newWholeContext(source, settings.baseUrl)
                                   : xmlCreatePushParserCtxt(nullptr, nullptr, usable.data(),
                                                             static_cast<int>(head), settings.baseUrl.c_str());
     if (!ctxt) {
