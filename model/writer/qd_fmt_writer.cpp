@@ -187,6 +187,18 @@ class QDFmtWriter::Nested {
     QDFmtWriter& writer_;
 };
 
+// A document visit writes in place from the sized output's reservation to the visit's end.
+class QDFmtWriter::InPlace {
+  public:
+    InPlace(QDFmtWriter& writer, SizedOutput* output) : writer_(writer) { writer_.inPlace_ = output; }
+    ~InPlace() { writer_.inPlace_ = nullptr; }
+    InPlace(const InPlace&) = delete;
+    InPlace& operator=(const InPlace&) = delete;
+
+  private:
+    QDFmtWriter& writer_;
+};
+
 QDFmtWriter::~QDFmtWriter() {
     try {
         flush();
@@ -196,7 +208,12 @@ QDFmtWriter::~QDFmtWriter() {
 }
 
 void QDFmtWriter::writeBytes(const void* bytes, std::size_t count) {
+    if (count == 0) return;
     const char* data = static_cast<const char*>(bytes);
+    if (char* at = inPlace(count)) {
+        std::memcpy(at, data, count);
+        return;
+    }
     if (count >= kPieceBytes) {
         writeDirectly(data, count);
         return;
@@ -205,11 +222,25 @@ void QDFmtWriter::writeBytes(const void* bytes, std::size_t count) {
 }
 
 void QDFmtWriter::writeDirectly(const void* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (char* at = inPlace(count)) {
+        std::memcpy(at, bytes, count);
+        return;
+    }
     flush();
     stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
 }
 
+char* QDFmtWriter::inPlace(std::size_t count) {
+    if (inPlace_ == nullptr) return nullptr;
+    char* at = inPlace_->take(count);
+    // Bytes that do not fit go the stream's way, which fails it; so do all after them, to keep their order.
+    if (at == nullptr) inPlace_ = nullptr;
+    return at;
+}
+
 char* QDFmtWriter::room(std::size_t count) {
+    if (char* at = inPlace(count)) return at;
     if (pendingBytes_ + count > kPieceBytes) flush();
     if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kPieceBytes);
     char* at = pending_.get() + pendingBytes_;
@@ -421,6 +452,8 @@ bool QDFmtWriter::visitFmtObject(FmtObject& document) {
     }
 
     {
+        // The records need not be collected when the output's own memory takes them.
+        InPlace inPlace(*this, sized != nullptr && stream_.good() ? sized : nullptr);
         Nested nested(*this);
         RecordBuffer<kHeaderBytes> header;
         header.u16(document.version()).u16(static_cast<std::uint16_t>(document.textBlocks().size()));

@@ -2,7 +2,8 @@
 // into an output byte stream (opened in binary mode). It writes every record even when the stream
 // fails and keeps the stream's state, which `good` reports. A document whose counts or lengths do not
 // fit the stream's 16-bit fields raises FmtException before anything of it is written. A stream over a
-// SizedOutput is told the document's length first; when that output has no room, the visit writes nothing.
+// SizedOutput is told the document's length first; when that output has no room, the visit writes nothing,
+// otherwise the visit puts the bytes straight into its memory.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "frame/fmt_visitor.h"
+
+class SizedOutput;
 
 class QDFmtWriter : public FmtVisitor {
   public:
@@ -50,12 +53,15 @@ class QDFmtWriter : public FmtVisitor {
 
   private:
     class Nested;
+    class InPlace;
 
     void writeBytes(const void* bytes, std::size_t count);
     // Passes the collected records on, then the bytes, without collecting them.
     void writeDirectly(const void* bytes, std::size_t count);
     // Room for `count` bytes (less than a piece) at the end of the collected records.
     char* room(std::size_t count);
+    // Room for `count` bytes straight in the sized output while a document visit writes there, or none.
+    char* inPlace(std::size_t count);
     template <class Record>
     void put(const Record& record);
     // The record `make` gives for each item of the list, in order.
@@ -72,4 +78,6 @@ class QDFmtWriter : public FmtVisitor {
     std::unique_ptr<char[]> pending_;
     std::size_t pendingBytes_ = 0;
     int nesting_ = 0;
+    // The sized output that a document visit fills in place; then nothing is collected.
+    SizedOutput* inPlace_ = nullptr;
 };

@@ -1,7 +1,10 @@
 // An output buffer that takes the whole document stream in one piece of memory made for it: the writer
-// tells it the stream's exact length before the first byte, so it never grows or copies.
+// tells it the stream's exact length before the first byte, so it never grows or copies. While that
+// memory is the put area, the writer fills it in place instead of passing each record through a stream.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <streambuf>
 
@@ -10,6 +13,18 @@ class SizedOutput : public std::streambuf {
     // Makes room for exactly `bytes` bytes; false when there is no memory for them, and then the stream
     // gets nothing.
     virtual bool reserve(std::uint64_t bytes) = 0;
+
+    // The next `bytes` bytes of the put area, counted as written from now on; none when fewer are left.
+    char* take(std::size_t bytes) {
+        if (bytes > static_cast<std::size_t>(epptr() - pptr())) return nullptr;
+        char* at = pptr();
+        for (std::size_t left = bytes; left != 0;) {
+            const int step = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+            pbump(step);
+            left -= static_cast<std::size_t>(step);
+        }
+        return at;
+    }
 
   protected:
     SizedOutput() = default;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -258,6 +259,69 @@ TEST(DocumentStream, ASizedOutputIsToldTheLengthFirstAndGetsTheSameBytes) {
     EXPECT_EQ(output.announced, std::vector<std::uint64_t>{expected.size()});
     EXPECT_TRUE(output.written() == expected);
     EXPECT_TRUE(stream.good());
+}
+
+// A sized output that keeps only part of what it is told, in its put area or (with none) in a string
+// that its overflow fills.
+class PartialSizedOutput : public SizedOutput {
+  public:
+    PartialSizedOutput(std::size_t kept, bool putArea) : kept_(kept), putArea_(putArea) {}
+    bool reserve(std::uint64_t bytes) override {
+        bytes_.assign(std::min<std::uint64_t>(bytes, kept_), '\0');
+        if (putArea_) setp(bytes_.data(), bytes_.data() + bytes_.size());
+        return true;
+    }
+    Bytes written() const {
+        const std::size_t count = putArea_ ? static_cast<std::size_t>(pptr() - pbase()) : used_;
+        return Bytes(bytes_.begin(), bytes_.begin() + static_cast<long>(count));
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (putArea_ || traits_type::eq_int_type(c, traits_type::eof()) || used_ == bytes_.size())
+            return traits_type::eof();
+        bytes_[used_++] = traits_type::to_char_type(c);
+        return c;
+    }
+
+  private:
+    std::size_t kept_;
+    bool putArea_;
+    std::string bytes_;
+    std::size_t used_ = 0;
+};
+
+TEST(DocumentStream, AnOutputThatKeepsLessGetsTheStreamsFirstBytesInOrderAndFails) {
+    std::unique_ptr<FmtObject> document = documentWithContent();
+    const Bytes expected = writeDocument(*document);
+    struct Case {
+        std::size_t kept;
+        bool putArea;
+    };
+    // Cut inside the first block's text, inside its records, and one byte short of the end; once
+    // without a put area, where every byte goes through the stream.
+    const Case cases[] = {{1000, true},
+                          {expected.size() / 12 - 100, true},
+                          {expected.size() - 1, true},
+                          {expected.size() - 1, false}};
+    for (const Case& c : cases) {
+        PartialSizedOutput output(c.kept, c.putArea);
+        std::ostream stream(&output);
+        QDFmtWriter writer(stream);
+        EXPECT_FALSE(writer.visitFmtObject(*document)) << c.kept;
+        EXPECT_FALSE(stream.good()) << c.kept;
+        EXPECT_TRUE(output.written() == slice(expected, 0, c.kept)) << c.kept;
+    }
+}
+
+TEST(DocumentStream, AnOutputWithoutAPutAreaGetsTheSameBytesThroughTheStream) {
+    std::unique_ptr<FmtObject> document = documentWithContent();
+    const Bytes expected = writeDocument(*document);
+    PartialSizedOutput output(expected.size(), false);
+    std::ostream stream(&output);
+    QDFmtWriter writer(stream);
+    EXPECT_TRUE(writer.visitFmtObject(*document));
+    EXPECT_TRUE(output.written() == expected);
 }
 
 TEST(DocumentStream, ASizedOutputWithoutRoomGetsNothing) {
