@@ -3,7 +3,9 @@
 // other parents kept from before, must still be the children as they are.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "dom_test_support.h"
 
@@ -95,6 +97,86 @@ TEST(DomChildLists, ObjectsMadeAgainShowTheirOwnChildren) {
         EXPECT_EQ(lengthOf(children), c.length) << c.part;
         EXPECT_EQ(itemName(children, c.length - 1), c.last) << c.part;
     }
+}
+
+// A parsed element's children are counted as it ends. Changes made while the element has no
+// object of its own (through its children, or through an object that went since) are counted again
+// when it gets one.
+TEST(DomChildLists, ChangesWhileTheParentHasNoObjectShowInItsNextList) {
+    struct Case {
+        const char* name;
+        // Gets a's children (x, y, "tu") and b, with no object for a alive.
+        std::function<void(const IXMLDOMDocumentPtr&, std::vector<IXMLDOMNodePtr>&, const IXMLDOMNodePtr&)>
+            change;
+        const char* shape;
+    };
+    auto appendTo = [](const IXMLDOMNodePtr& parent, const IXMLDOMNodePtr& child) {
+        IXMLDOMNodePtr out;
+        ASSERT_EQ(parent->appendChild(child, &out), S_OK);
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, auto&) {}, "1:x 1:y 3:#text"},
+        {"first child moved away", [&](auto&, auto& kids, auto& b) { appendTo(b, kids[0]); }, "1:y 3:#text"},
+        {"last child moved away", [&](auto&, auto& kids, auto& b) { appendTo(b, kids[2]); }, "1:x 1:y"},
+        {"text split",
+         [](auto&, auto& kids, auto&) {
+             IXMLDOMTextPtr text(kids[2]);
+             IXMLDOMTextPtr rest;
+             ASSERT_EQ(text->splitText(1, &rest), S_OK);
+         },
+         "1:x 1:y 3:#text 3:#text"},
+        {"child removed through an object that went",
+         [](const IXMLDOMDocumentPtr& doc, auto& kids, auto&) {
+             IXMLDOMNodePtr a = childrenOf(rootOf(doc))[0];
+             IXMLDOMNodePtr out;
+             ASSERT_EQ(a->removeChild(kids[1], &out), S_OK);
+         },
+         "1:x 3:#text"},
+        {"child appended through an object that went",
+         [&](const IXMLDOMDocumentPtr& doc, auto&, auto&) {
+             IXMLDOMElementPtr added;
+             ASSERT_EQ(doc->createElement(_bstr_t(u"z").GetBSTR(), &added), S_OK);
+             appendTo(childrenOf(rootOf(doc))[0], IXMLDOMNodePtr(added));
+         },
+         "1:x 1:y 3:#text 1:z"},
+        {"text put through an object that went",
+         [](const IXMLDOMDocumentPtr& doc, auto&, auto&) {
+             ASSERT_EQ(childrenOf(rootOf(doc))[0]->put_text(_bstr_t(u"new").GetBSTR()), S_OK);
+         },
+         "3:#text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IXMLDOMDocumentPtr doc = parsed("<r><a><x/> <y/>tu</a><b/></r>");
+        {
+            std::vector<IXMLDOMNodePtr> parts = childrenOf(rootOf(doc));
+            std::vector<IXMLDOMNodePtr> kids = childrenOf(parts[0]);
+            ASSERT_EQ(kids.size(), 3u);
+            IXMLDOMNodePtr b = parts[1];
+            parts.clear();
+            c.change(doc, kids, b);
+        }
+        IXMLDOMNodePtr a = childrenOf(rootOf(doc))[0];
+        EXPECT_EQ(shapeOf(a), c.shape);
+    }
+}
+
+// A list read out of order, backwards and again in order shows the same children.
+TEST(DomChildLists, ReadingOrderDoesNotChangeTheItems) {
+    IXMLDOMDocumentPtr doc = parsed("<r><c0/><c1/><!--c2--><c3/>t4<c5/></r>");
+    IXMLDOMNodeListPtr list;
+    ASSERT_EQ(rootOf(doc)->get_childNodes(&list), S_OK);
+    const char* names[] = {"c0", "c1", "#comment", "c3", "#text", "c5"};
+    const LONG order[] = {0, 1, 1, 3, 2, 5, 4, 0, 5, 6, -1, 1, 2, 3, 4, 5};
+    for (LONG index : order) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(itemName(list, index), index >= 0 && index < 6 ? names[index] : "<none>");
+    }
+    IXMLDOMNodeListPtr fresh;
+    ASSERT_EQ(rootOf(doc)->get_childNodes(&fresh), S_OK);
+    const LONG backwards[] = {5, 4, 3, 2, 1, 0};
+    for (LONG index : backwards) EXPECT_EQ(itemName(fresh, index), names[index]);
+    EXPECT_EQ(lengthOf(fresh), 6);
 }
 
 }  // namespace

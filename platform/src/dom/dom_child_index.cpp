@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "dom/dom_tree.h"
@@ -10,9 +11,37 @@
 
 namespace qd::dom {
 
+namespace {
+
+// The count is kept plus one, so that the zero every new node has means "not noted".
+using Noted = decltype(xmlNode::extra);
+constexpr std::size_t kMostNoted = std::numeric_limits<Noted>::max() - 1;
+
+std::size_t countChildren(xmlNodePtr first) {
+    std::size_t count = 0;
+    for (xmlNodePtr child = first; child; child = child->next) count += isExposedChild(child) ? 1 : 0;
+    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, static_cast<LONGLONG>(count));
+    return count;
+}
+
+}  // namespace
+
 std::uint64_t ChildIndex::newGeneration() {
     static std::atomic<std::uint64_t> last{0};
     return ++last;
+}
+
+void ChildIndex::noteCount(xmlNodePtr element, std::size_t count) {
+    if (element->type == XML_ELEMENT_NODE)
+        element->extra = count <= kMostNoted ? static_cast<Noted>(count + 1) : 0;
+}
+
+void ChildIndex::countAppended(xmlNodePtr parent) {
+    if (parent->type == XML_ELEMENT_NODE && parent->extra != 0) noteCount(parent, parent->extra);
+}
+
+void ChildIndex::dropCount(xmlNodePtr parent) {
+    if (parent->type == XML_ELEMENT_NODE) parent->extra = 0;
 }
 
 xmlNodePtr* ChildIndex::allocate(std::size_t& count) {
@@ -35,23 +64,68 @@ void ChildIndex::release(xmlNodePtr* items, std::size_t capacity) {
         pools_[cls].release(items);
 }
 
-void ChildIndex::make(List& list, xmlNodePtr parent) {
+void ChildIndex::start(List& list, xmlNodePtr parent) {
+    list = List{};
+    const Noted noted = parent->type == XML_ELEMENT_NODE ? parent->extra : 0;
+    if (noted != 0) {
+        list.size = noted - 1u;
+    } else {
+        list.size = countChildren(firstChildOf(parent));
+        noteCount(parent, list.size);
+    }
+    list.generation = generation_;
+}
+
+void ChildIndex::index(List& list, xmlNodePtr parent) {
     // Counted first: the list is made with the room it needs.
     const xmlNodePtr first = firstChildOf(parent);
-    std::size_t count = 0;
-    for (xmlNodePtr child = first; child; child = child->next) count += isExposedChild(child) ? 1 : 0;
+    const std::size_t count = countChildren(first);
     std::size_t room = count;
-    list.items = allocate(room);
-    list.size = 0;
+    xmlNodePtr* items = allocate(room);
+    forget(list);
+    list.items = items;
     list.capacity = room;
     for (xmlNodePtr child = first; child; child = child->next)
         if (isExposedChild(child)) list.items[list.size++] = child;
     list.generation = generation_;
-    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, static_cast<LONGLONG>(count));
+    noteCount(parent, count);
+}
+
+std::size_t ChildIndex::length(List& list, xmlNodePtr parent) {
+    if (!holds(list)) start(list, parent);
+    return list.size;
+}
+
+xmlNodePtr ChildIndex::item(List& list, xmlNodePtr parent, std::size_t at) {
+    if (!holds(list)) start(list, parent);
+    if (at >= list.size) return nullptr;
+    if (list.items) return list.items[at];
+    if (list.last && at == list.lastIndex) return list.last;
+    xmlNodePtr found = nullptr;
+    if (list.last && at == list.lastIndex + 1)
+        found = nextExposed(list.last);
+    else if (at == 0)
+        found = firstChildOf(parent);
+    if (!found) {
+        index(list, parent);
+        return at < list.size ? list.items[at] : nullptr;
+    }
+    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, 1);
+    list.last = found;
+    list.lastIndex = at;
+    // The next sibling is asked for after this child's own subtree: fetched meanwhile, it is in
+    // the cache by then.
+    __builtin_prefetch(found->next);
+    return found;
 }
 
 void ChildIndex::append(List& list, xmlNodePtr child) {
     if (!holds(list)) return;
+    if (!list.items) {
+        // Read in order: one more to count.
+        ++list.size;
+        return;
+    }
     if (list.size == list.capacity) {
         std::size_t room = 2 * list.capacity + kSmallest;
         xmlNodePtr* moved = allocate(room);

@@ -1,7 +1,9 @@
 // The children of nodes as the DOM counts them. Each list is kept by its parent's node object (a
 // node list holds that object) until the children change, and is found through it without a
-// lookup. A walk makes a list for nearly every element and lets it go with the element's object:
-// lists take their room from pools by size, so the room of one that went serves the next.
+// lookup. Read in order, as a walk reads them, a list needs no room: it knows how many children
+// there are (counted by the parser as each element ends, while they were in the cache) and steps
+// to the next sibling from the last one read. Only a list read out of order gets an entry per
+// child; those take their room from pools by size, so the room of one that went serves the next.
 #pragma once
 
 #include <libxml/tree.h>
@@ -16,26 +18,41 @@ namespace qd::dom {
 
 class ChildIndex {
   public:
-    // One parent's children; kept while its generation is the index's.
+    // One parent's children; kept while its generation is the index's. Without entries (items
+    // null) the list is read in order from `last`, the child at `lastIndex` (null before the first).
     struct List {
         xmlNodePtr* items = nullptr;
         std::size_t size = 0;
         std::size_t capacity = 0;
         std::uint64_t generation = 0;
+        xmlNodePtr last = nullptr;
+        std::size_t lastIndex = 0;
     };
 
     ChildIndex() : generation_(newGeneration()) {}
     ChildIndex(const ChildIndex&) = delete;
     ChildIndex& operator=(const ChildIndex&) = delete;
 
-    bool holds(const List& list) const { return list.generation == generation_; }
-    // Fills the list with the children of the parent, which it does not hold.
-    void make(List& list, xmlNodePtr parent);
+    // How many children the parent has, and the one at the index (null past the end).
+    std::size_t length(List& list, xmlNodePtr parent);
+    xmlNodePtr item(List& list, xmlNodePtr parent, std::size_t index);
     // An append to a list that is held keeps it.
     void append(List& list, xmlNodePtr child);
     void forget(List& list);
 
+    // What the parser notes on an element whose children are all there: how many of them the DOM
+    // shows. libxml2 leaves an element's `extra` field to its XPath, XSLT and reader code, which
+    // this DOM does not use. Any change to the children through the DOM updates or drops it.
+    static void noteCount(xmlNodePtr element, std::size_t count);
+    static void countAppended(xmlNodePtr parent);
+    static void dropCount(xmlNodePtr parent);
+
   private:
+    bool holds(const List& list) const { return list.generation == generation_; }
+    // Makes the list hold the parent's children, counted unless the parser noted them.
+    void start(List& list, xmlNodePtr parent);
+    // Gives the list an entry per child.
+    void index(List& list, xmlNodePtr parent);
     // Generations differ between indexes: a list is never taken for another index's.
     static std::uint64_t newGeneration();
     // Room for at least `count` entries; `count` becomes what the room holds.

@@ -35,16 +35,16 @@ class ChildList final : public ComObject<IXMLDOMNodeList> {
 
     HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** node) override {
         if (!node) return E_POINTER;
-        const ChildIndex::List& children = parent_->children();
-        if (index < 0 || static_cast<size_t>(index) >= children.size) {
+        xmlNodePtr child = index < 0 ? nullptr : parent_->childAt(static_cast<size_t>(index));
+        if (!child) {
             *node = nullptr;
             return S_FALSE;
         }
-        return returnNode(parent_->tree(), children.items[index], node);
+        return returnNode(parent_->tree(), child, node);
     }
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
         if (!length) return E_POINTER;
-        *length = static_cast<LONG>(parent_->children().size);
+        *length = static_cast<LONG>(parent_->childCount());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode** node) override {

@@ -183,10 +183,12 @@ HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-const ChildIndex::List& NodeState::children() {
-    ChildIndex& index = tree_->childIndex();
-    if (!index.holds(children_)) index.make(children_, node_);
-    return children_;
+std::size_t NodeState::childCount() {
+    return tree_->childIndex().length(children_, node_);
+}
+
+xmlNodePtr NodeState::childAt(std::size_t index) {
+    return tree_->childIndex().item(children_, node_, index);
 }
 
 HRESULT NodeState::nodeName(BSTR* name) {

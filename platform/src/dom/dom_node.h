@@ -4,6 +4,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,10 @@ class NodeState {
     Document* owner() const { return owner_; }
     virtual IXMLDOMNode* asNode() = 0;
 
-    // The node's children as the DOM counts them, made on first use and kept until they change.
-    const ChildIndex::List& children();
+    // The node's children as the DOM counts them, kept until they change: how many, and the one at
+    // the index (null past the end).
+    std::size_t childCount();
+    xmlNodePtr childAt(std::size_t index);
     ChildIndex::List& childList() { return children_; }
 
     ULONG addRef() { return ++refs_; }

@@ -346,6 +346,9 @@ IXMLDOMNode* objectFor(Tree* tree, xmlNodePtr node) {
         known->addRef();
         return known->asNode();
     }
+    // A node's children are mostly read soon after its object is made: fetched meanwhile, the
+    // first one is in the cache by then.
+    __builtin_prefetch(node->children);
     NodeState* made = make(tree, node);
     return made ? made->asNode() : nullptr;
 }

@@ -104,10 +104,12 @@ NodeState* Tree::listKeeper(xmlNodePtr parent) const {
 }
 
 void Tree::childrenChanged(xmlNodePtr parent) {
+    ChildIndex::dropCount(parent);
     if (NodeState* keeper = listKeeper(parent)) childIndex_.forget(keeper->childList());
 }
 
 void Tree::childAppended(xmlNodePtr parent, xmlNodePtr child) {
+    ChildIndex::countAppended(parent);
     if (NodeState* keeper = listKeeper(parent)) childIndex_.append(keeper->childList(), child);
 }
 

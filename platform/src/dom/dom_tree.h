@@ -70,9 +70,9 @@ class Tree {
 
     // Where the node objects keep the children of their nodes as the DOM sees them.
     ChildIndex& childIndex() { return childIndex_; }
-    // The kept list of the node's children, if any, goes: they changed.
+    // The kept list of the node's children, if any, goes, and so does their count: they changed.
     void childrenChanged(xmlNodePtr parent);
-    // An append to a list that is kept keeps it.
+    // An append to a list or count that is kept keeps it.
     void childAppended(xmlNodePtr parent, xmlNodePtr child);
 
     // A node outside the tree: created, or removed from its parent.

@@ -1,5 +1,8 @@
 #include "dom/dom_whitespace.h"
 
+#include "dom/dom_child_index.h"
+#include "dom/dom_tree.h"
+
 namespace qd::dom {
 
 namespace {
@@ -49,16 +52,20 @@ void WhiteSpaceRule::elementEnded(xmlNodePtr element) {
     if (open_.empty() || open_.back().element != element) return;
     const bool preserve = open_.back().preserve;
     open_.pop_back();
-    if (preserve) return;
+    // The children that stay are counted on the way, for the element's list in the DOM.
+    std::size_t kept = 0;
     xmlNodePtr child = element->children;
     while (child) {
         xmlNodePtr next = child->next;
-        if (child->type == XML_TEXT_NODE && onlyXmlWhiteSpace(child->content)) {
+        if (!preserve && child->type == XML_TEXT_NODE && onlyXmlWhiteSpace(child->content)) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
+        } else if (isExposedChild(child)) {
+            ++kept;
         }
         child = next;
     }
+    ChildIndex::noteCount(element, kept);
 }
 
 }  // namespace qd::dom

@@ -16,7 +16,7 @@ class WhiteSpaceRule {
   public:
     // The element was made, with its attributes (those the document type gives by default too).
     void elementStarted(xmlNodePtr element);
-    // Its children are all there.
+    // Its children are all there. Notes how many stay (see ChildIndex::noteCount).
     void elementEnded(xmlNodePtr element);
 
   private:
