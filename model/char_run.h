@@ -30,9 +30,10 @@ class CharRun {
     std::uint8_t inLink;            // the link's kind, 0 outside links
     std::uint32_t background;       // 0x50000000 none
     std::uint16_t charStyleNumber;  // 1-based in the document's style list, 0 none
-    std::uint8_t reserved[16] = {};
+    // The 16 bytes the stream writes after the style number are always zero: one copy serves every run.
+    static constexpr std::uint8_t reserved[16] = {};
     bool closed = false;  // a later run has started; a closed run never grows
     TextBlock* owner;
 };
 // Blocks hold thousands of runs: the flag fills the gap before the pointer.
-static_assert(sizeof(CharRun) == 48);
+static_assert(sizeof(CharRun) == 32);

@@ -27,7 +27,8 @@ class Paragraph {
     std::uint16_t first = 0;
     std::uint16_t last = 0;  // one past the last character while open; see TextBlock::close / terminate
     std::uint16_t paraStyleNumber = 0;  // 1-based in the document's style list, 0 none
-    std::uint8_t reserved[16] = {};
+    // The 16 bytes the stream writes after the style number are always zero: one copy serves all.
+    static constexpr std::uint8_t reserved[16] = {};
     TextBlock* owner;
     StyleDefBase* style;  // not owned; none for inserted paragraphs
     bool closed = false;

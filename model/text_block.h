@@ -38,7 +38,7 @@ static_assert(sizeof(BlockRecord) == 20);
 inline constexpr std::uint32_t kBlockLimit = 15000;
 inline constexpr std::uint32_t kTableBlockLimit = 65000;
 
-// Chunks of 6 KB and 4 KB: a block of a few hundred runs and paragraphs needs one or two of each.
+// Chunks of 4 KB: a block of a few hundred runs and paragraphs needs one or two of each.
 using RunList = ChunkedList<CharRun, 128>;
 using ParagraphList = ChunkedList<ParagraphPtr, 256>;
 
