@@ -1,6 +1,8 @@
 // Import of generated book-like documents from bytes through the filter's exported entry, against
 // the parser's own tree build of the same bytes in the same run. The counter "ratio" is the import's
-// time over the parser's; "ms_per_MB" shows whether the cost per megabyte stays flat.
+// time over the parser's; "ms_per_MB" shows whether the cost per megabyte stays flat, "faults_per_MB"
+// how many pages each side touched first. FreshHeap runs each side on a heap that gave its free
+// pages back (page faults count), WarmHeap on one that keeps them (instructions and caches only).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <malloc.h>
@@ -97,37 +99,75 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
-// Each side starts from a heap whose free pages went back to the system, as in a host process that
-// has not imported before: otherwise one side runs on pages the other side's run left mapped, and
-// which side that is depends on where glibc happens to trim.
-void startFromReturnedPages() {
-    malloc_trim(0);
+// How the heap stands when each side starts.
+enum HeapMode {
+    // Free pages went back to the system, as in a host process that has not imported before, so
+    // each side pays for the pages it touches; without it one side runs on pages the other side's
+    // run left mapped, and which side that is depends on where glibc happens to trim.
+    kFreshHeap = 0,
+    // Nothing is ever given back and both sides ran once before the timing: instructions and caches
+    // only. Set for the rest of the run (glibc cannot go back to its adaptive thresholds), so these
+    // benchmarks are registered last.
+    kWarmHeap = 1,
+};
+
+void prepareHeap(HeapMode mode) {
+    if (mode == kFreshHeap) malloc_trim(0);
+}
+
+void keepHeapWarm() {
+    static const bool kept = [] {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    (void)kept;
 }
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void BM_ImportAgainstParser(benchmark::State& state) {
+// The result block is the host's: it is freed after the timing.
+WORD importOnce(FilterLibrary& library, const std::string& doc, HGLOBAL& result) {
+    FilterParams params = FilterParamsBuilder().byteCount(static_cast<DWORD>(doc.size())).build();
+    result = nullptr;
+    DWORD used = 0;
+    const WORD code = library.import()(nullptr, INVALID_HANDLE_VALUE,
+                                       reinterpret_cast<const BYTE*>(doc.data()), &result, &params, &used);
+    settleFreedMemory();
+    return code;
+}
+
+void parseOnce(const std::string& doc) {
+    xmlDocPtr tree =
+        xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, kDomParseOptions);
+    xmlFreeDoc(tree);
+    settleFreedMemory();
+}
+
+void BM_ImportAgainstParser(benchmark::State& state, HeapMode mode) {
     const std::string doc = bookDocument(static_cast<std::size_t>(state.range(0)) * kMegabyte);
     CoInitialize(nullptr);
     {
         FilterLibrary library(filterPath());
+        if (mode == kWarmHeap) {
+            keepHeapWarm();
+            HGLOBAL result = nullptr;
+            importOnce(library, doc, result);
+            GlobalFree(result);
+            parseOnce(doc);
+        }
         double importTotal = 0;
         double parseTotal = 0;
         long importFaults = 0;
         long parseFaults = 0;
         for ([[maybe_unused]] auto _ : state) {
-            FilterParams params = FilterParamsBuilder().byteCount(static_cast<DWORD>(doc.size())).build();
-            HGLOBAL result = nullptr;
-            DWORD used = 0;
-            startFromReturnedPages();
+            prepareHeap(mode);
             const long faultsBefore = minorFaults();
             const auto start = std::chrono::steady_clock::now();
-            const WORD code =
-                library.import()(nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(doc.data()),
-                                 &result, &params, &used);
-            settleFreedMemory();
+            HGLOBAL result = nullptr;
+            const WORD code = importOnce(library, doc, result);
             const auto imported = std::chrono::steady_clock::now();
             importFaults += minorFaults() - faultsBefore;
             if (code != ResultOk) {
@@ -135,13 +175,10 @@ void BM_ImportAgainstParser(benchmark::State& state) {
                 break;
             }
             GlobalFree(result);
-            startFromReturnedPages();
+            prepareHeap(mode);
             const long parseFaultsBefore = minorFaults();
             const auto parseStart = std::chrono::steady_clock::now();
-            xmlDocPtr tree =
-                xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, kDomParseOptions);
-            xmlFreeDoc(tree);
-            settleFreedMemory();
+            parseOnce(doc);
             const auto parsed = std::chrono::steady_clock::now();
             parseFaults += minorFaults() - parseFaultsBefore;
             const double importSeconds = seconds(imported - start);
@@ -163,10 +200,29 @@ void BM_ImportAgainstParser(benchmark::State& state) {
     CoUninitialize();
 }
 
-BENCHMARK(BM_ImportAgainstParser)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportAgainstParser)->Arg(10)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportAgainstParser)->Arg(50)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+void registerSizes(HeapMode mode) {
+    const char* name =
+        mode == kFreshHeap ? "BM_ImportAgainstParser/FreshHeap" : "BM_ImportAgainstParser/WarmHeap";
+    const std::pair<int64_t, int> sizes[] = {{1, 10}, {10, 4}, {50, 2}};
+    for (const auto& [megabytes, iterations] : sizes) {
+        benchmark::RegisterBenchmark(name,
+                                     [mode](benchmark::State& state) { BM_ImportAgainstParser(state, mode); })
+            ->Arg(megabytes)
+            ->ArgName("MB")
+            ->Iterations(iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerSizes(kFreshHeap);
+    registerSizes(kWarmHeap);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -61,6 +61,7 @@ void WhiteSpaceRule::elementEnded(xmlNodePtr element) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (isExposedChild(child)) {
+            if (child->type == XML_TEXT_NODE) textRoom_.fit(child);
             ++kept;
         }
         child = next;

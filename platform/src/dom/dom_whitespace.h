@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "dom/dom_text_room.h"
+
 namespace qd::dom {
 
 // Applied while the parser builds the document, each element as it ends, while its children are
@@ -16,7 +18,8 @@ class WhiteSpaceRule {
   public:
     // The element was made, with its attributes (those the document type gives by default too).
     void elementStarted(xmlNodePtr element);
-    // Its children are all there. Notes how many stay (see ChildIndex::noteCount).
+    // Its children are all there. Notes how many stay (see ChildIndex::noteCount) and fits the
+    // room of their texts (see TextRoom).
     void elementEnded(xmlNodePtr element);
 
   private:
@@ -25,6 +28,7 @@ class WhiteSpaceRule {
         bool preserve;
     };
     std::vector<Open> open_;
+    TextRoom textRoom_;
 };
 
 }  // namespace qd::dom

@@ -1,0 +1,47 @@
+// Texts the parser assembles from pieces (around character and entity references, or longer than
+// what it reads at a time) read whole after the load, and take new text of any length after it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dom_test_support.h"
+
+namespace {
+
+using namespace domtest;
+
+struct PiecesCase {
+    const char* name;
+    std::string xml;   // the document element's content
+    std::string text;  // its first child's data
+};
+
+std::string repeated(const std::string& piece, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += piece;
+    return all;
+}
+
+TEST(DomTextRoom, TextsMadeOfPiecesReadWholeAndTakeNewText) {
+    const PiecesCase cases[] = {
+        {"one short piece", "plain", "plain"},
+        {"longer than a read", repeated("0123456789", 150), repeated("0123456789", 150)},
+        {"around references", repeated("ab&amp;cd&#233;&lt;", 40), repeated("ab&cd\xC3\xA9<", 40)},
+        {"reference after a long piece", repeated("x", 500) + "&gt;", repeated("x", 500) + ">"},
+        {"grown then followed by an element", repeated("y&amp;", 100) + "<e/>", repeated("y&", 100)},
+    };
+    for (bool preserve : {false, true}) {
+        for (const PiecesCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (preserve ? " (preserved)" : ""));
+            IXMLDOMDocumentPtr doc = parsed("<a>" + c.xml + "</a><!-- after -->", preserve);
+            IXMLDOMNodePtr text = childrenOf(rootOf(doc))[0];
+            ASSERT_EQ(dataOf(text), c.text);
+            for (const std::u16string& put : {std::u16string(u"short"), std::u16string(3000, u'z')}) {
+                ASSERT_EQ(text->put_text(_bstr_t(put).GetBSTR()), S_OK);
+                EXPECT_EQ(dataOf(text), utf8(_bstr_t(put)));
+            }
+        }
+    }
+}
+
+}  // namespace
