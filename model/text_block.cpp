@@ -109,8 +109,9 @@ void TextBlock::appendText(std::u16string_view text) {
 }
 
 std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const {
+    if (!memo_) return kNone;
     for (std::size_t i = 0; i < kStyledFontsKept; ++i) {
-        const StyledFonts& known = styledFonts_[i];
+        const StyledFonts& known = memo_->styledFonts[i];
         if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) continue;
         // Text mostly takes its paragraph's own style, which needs one comparison.
         if (charStyle.record().charPresence == known.charPresence &&
@@ -124,9 +125,10 @@ std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const Styl
 
 std::size_t TextBlock::rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
                                            std::size_t charFont, std::size_t mergedFont) {
-    const std::size_t entry = nextStyledFonts_;
-    nextStyledFonts_ = (entry + 1) % kStyledFontsKept;
-    StyledFonts& known = styledFonts_[entry];
+    AppendMemo& kept = memo();
+    const std::size_t entry = kept.nextStyledFonts;
+    kept.nextStyledFonts = (entry + 1) % kStyledFontsKept;
+    StyledFonts& known = kept.styledFonts[entry];
     known.charStyle = &charStyle;
     known.paraStyle = &paraStyle;
     copyPart(known.charPart, charStyle.record());
@@ -135,7 +137,7 @@ std::size_t TextBlock::rememberStyledFonts(const StyleDefBase& charStyle, const 
     known.charFont = charFont;
     known.mergedFont = mergedFont;
     known.merged = *activeFont_;
-    activeStyledFonts_ = entry;
+    kept.activeStyledFonts = entry;
     return entry;
 }
 
@@ -149,6 +151,8 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
     const std::size_t n = text.size();
     if (charStyle != nullptr) {
+        // Made before anything changes, so that failing to make it leaves the block as it was.
+        AppendMemo& kept = memo();
         // Appends mostly repeat the styles of a recent one: then their fonts are in already.
         std::size_t entry = findStyledFonts(*charStyle, *paraStyle);
         if (entry == kNone) {
@@ -156,7 +160,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
             const std::size_t charFont =
                 enterFont(own.fontRecord, own.fontRecordExt, own.colour, own.background);
             checkLimit(n);
-            activeStyledFonts_ = kNone;
+            kept.activeStyledFonts = kNone;
             activeFont_ = paraStyle->recordFont();
             charStyle->applyCharAttributes(*activeFont_);
             const std::size_t mergedFont = enterFont(activeFont_->fontRecord, activeFont_->fontRecordExt,
@@ -164,9 +168,9 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
             entry = rememberStyledFonts(*charStyle, *paraStyle, charFont, mergedFont);
         } else {
             checkLimit(n);
-            if (entry != activeStyledFonts_) {
-                activeFont_ = styledFonts_[entry].merged;
-                activeStyledFonts_ = entry;
+            if (entry != kept.activeStyledFonts) {
+                activeFont_ = kept.styledFonts[entry].merged;
+                kept.activeStyledFonts = entry;
             }
         }
         if (runStyle_ != nullptr && runContinues() &&
@@ -178,7 +182,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
             const std::uint16_t number = charStyle->registerNumberIn(*owner_);
             const StyleRecord& own = charStyle->record();
             const bool ownFace = (own.charPresence & CharPresence::kFaceName) != 0;
-            const StyledFonts& fonts = styledFonts_[entry];
+            const StyledFonts& fonts = kept.styledFonts[entry];
             const std::size_t position = ownFace ? fonts.charFont : fonts.mergedFont;
             startRun(static_cast<std::uint16_t>(position + 1), own.colour, own.background, number, n);
         }
@@ -190,7 +194,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
             if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
         } else {
             activeFont_ = paraFont;
-            activeStyledFonts_ = kNone;
+            if (memo_) memo_->activeStyledFonts = kNone;
             runStyle_ = nullptr;
             const int position = fontIndex(&*activeFont_);
             startRun(static_cast<std::uint16_t>(position + 1), kNoColour, kNoBackground, 0, n);
@@ -285,7 +289,9 @@ int TextBlock::paraFormatIndex(const ParaDef* format) const {
 
 const ParaDef* TextBlock::addStyleFormats(const StyleDefBase& style) {
     const StyleRecord& record = style.record();
-    for (const StyleFormats& known : styleFormats_) {
+    // Made before anything changes, so that failing to make it leaves the block as it was.
+    AppendMemo& kept = memo();
+    for (const StyleFormats& known : kept.styleFormats) {
         // Both were entered when the entry was made, and neither list loses entries but the fonts on
         // finishing, which forgets the entries.
         if (known.style == &style && samePart(record, known.part)) {
@@ -296,8 +302,8 @@ const ParaDef* TextBlock::addStyleFormats(const StyleDefBase& style) {
     }
     enterFont(record.fontRecord, record.fontRecordExt, record.colour, record.background);
     const std::size_t format = enterParaFormat(record.paraDef, record.paraDef);
-    StyleFormats& known = styleFormats_[nextStyleFormats_];
-    nextStyleFormats_ = (nextStyleFormats_ + 1) % kStyleFormatsKept;
+    StyleFormats& known = kept.styleFormats[kept.nextStyleFormats];
+    kept.nextStyleFormats = (kept.nextStyleFormats + 1) % kStyleFormatsKept;
     known.style = &style;
     copyPart(known.part, record);
     known.format = format;
@@ -371,6 +377,8 @@ void TextBlock::finish(bool withBreak) {
     }
     dropUnusedFonts();
     finished_ = true;
+    // No text comes any more: what appends remember is of no use from here on.
+    memo_.reset();
 }
 
 void TextBlock::dropUnusedFonts() {
@@ -396,9 +404,7 @@ void TextBlock::dropUnusedFonts() {
     fonts_ = std::move(kept);
     lastFont_ = kNone;
     // The font positions kept for styled appends and paragraph styles are out of date.
-    styledFonts_.fill(StyledFonts{});
-    styleFormats_.fill(StyleFormats{});
-    activeStyledFonts_ = kNone;
+    memo_.reset();
     fontIndex_.clear();
     for (std::size_t i = 0; i < fonts_.size(); ++i) fontIndex_.try_emplace(fontKey(*fonts_[i]), i);
 }

@@ -165,6 +165,21 @@ class TextBlock {
     };
     static constexpr std::size_t kStyleFormatsKept = 4;
 
+    // What appends and new paragraphs remember from one to the next. Only the block that text goes to
+    // needs it: a finished block gives it up, and the next block's takes the same memory.
+    struct AppendMemo {
+        std::array<StyledFonts, kStyledFontsKept> styledFonts{};
+        std::size_t nextStyledFonts = 0;        // the entry to replace next
+        std::size_t activeStyledFonts = kNone;  // the entry whose merged font is the active font
+        std::array<StyleFormats, kStyleFormatsKept> styleFormats{};
+        std::size_t nextStyleFormats = 0;
+    };
+    // Made when first needed; none remembers nothing.
+    AppendMemo& memo() {
+        if (!memo_) memo_ = std::make_unique<AppendMemo>();
+        return *memo_;
+    }
+
     bool pastLimit(std::size_t units) const {
         if (!limitOn) return false;
         const std::uint32_t limit = inTable ? kTableBlockLimit : kBlockLimit;
@@ -206,9 +221,7 @@ class TextBlock {
     bool finished_ = false;
     StyleDefBase* runStyle_ = nullptr;
     std::optional<FontDef> activeFont_;
-    std::array<StyledFonts, kStyledFontsKept> styledFonts_{};
-    std::size_t nextStyledFonts_ = 0;        // the entry to replace next
-    std::size_t activeStyledFonts_ = kNone;  // the entry whose merged font is the active font
+    std::unique_ptr<AppendMemo> memo_;
     // Indexes of the de-duplicated lists by record bytes: position of the first entry of each content.
     std::unordered_map<FontKey, std::size_t, ByteKeyHash> fontIndex_;
     std::unordered_map<ParaKey, std::size_t, ByteKeyHash> paraIndex_;
@@ -218,8 +231,6 @@ class TextBlock {
     std::size_t lastFont_ = kNone;
     ParaKey lastParaKey_{};
     std::size_t lastPara_ = kNone;
-    std::array<StyleFormats, kStyleFormatsKept> styleFormats_{};
-    std::size_t nextStyleFormats_ = 0;
     // The kept format handed out last, which asking for its position mostly follows.
     const ParaDef* keptFormat_ = nullptr;
     std::size_t keptFormatAt_ = 0;
