@@ -114,8 +114,9 @@ xmlNodePtr ChildIndex::item(List& list, xmlNodePtr parent, std::size_t at) {
     list.last = found;
     list.lastIndex = at;
     // The next sibling is asked for after this child's own subtree: fetched meanwhile, it is in
-    // the cache by then.
+    // the cache by then. A text's characters are read soon after it is handed out.
     __builtin_prefetch(found->next);
+    if (found->type == XML_TEXT_NODE) __builtin_prefetch(found->content);
     return found;
 }
 
