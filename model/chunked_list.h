@@ -65,7 +65,9 @@ class ChunkedList {
     ChunkedList(const ChunkedList&) = delete;
     ChunkedList& operator=(const ChunkedList&) = delete;
     ~ChunkedList() {
-        while (size_ != 0) pop_back();
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (std::size_t position = size_; position != 0; --position) slot(position - 1)->~T();
+        }
     }
 
     std::size_t size() const { return size_; }
