@@ -65,7 +65,9 @@ class ChunkedList {
     ChunkedList(const ChunkedList&) = delete;
     ChunkedList& operator=(const ChunkedList&) = delete;
     ~ChunkedList() {
-        while (size_ != 0) pop_back();
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (std::size_t position = size_; position != 0; --position) slot(position - 1)->~T();
+        }
     }
 
     std::size_t size() const { return size_; }
@@ -84,11 +86,9 @@ class ChunkedList {
     // Raises when memory is exhausted or T's constructor raises; the list is then as it was.
     template <class... Args>
     T& emplace_back(Args&&... args) {
-        if (size_ == chunks_.size() * ChunkElements) {
-            chunks_.reserve(chunks_.size() + 1);
-            chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
-        }
-        T* made = ::new (static_cast<void*>(rawSlot(size_))) T(std::forward<Args>(args)...);
+        if (next_ == chunkEnd_) enterChunk();
+        T* made = ::new (static_cast<void*>(next_)) T(std::forward<Args>(args)...);
+        next_ += sizeof(T);
         ++size_;
         return *made;
     }
@@ -97,7 +97,10 @@ class ChunkedList {
     // The chunk stays for the next element.
     void pop_back() noexcept {
         --size_;
-        slot(size_)->~T();
+        T* last = slot(size_);
+        last->~T();
+        next_ = reinterpret_cast<unsigned char*>(last);
+        chunkEnd_ = chunks_[size_ / ChunkElements]->bytes + sizeof(Chunk::bytes);
     }
 
   private:
@@ -109,7 +112,20 @@ class ChunkedList {
         return chunks_[position / ChunkElements]->bytes + sizeof(T) * (position % ChunkElements);
     }
     T* slot(std::size_t position) const { return std::launder(reinterpret_cast<T*>(rawSlot(position))); }
+    // Makes the chunk that the next element starts, unless one is left from removed elements.
+    void enterChunk() {
+        const std::size_t chunk = size_ / ChunkElements;
+        if (chunk == chunks_.size()) {
+            chunks_.reserve(chunks_.size() + 1);
+            chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
+        }
+        next_ = chunks_[chunk]->bytes;
+        chunkEnd_ = next_ + sizeof(Chunk::bytes);
+    }
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::size_t size_ = 0;
+    // Where the next element goes, and the end of its chunk: equal when the next one needs a chunk.
+    unsigned char* next_ = nullptr;
+    unsigned char* chunkEnd_ = nullptr;
 };

@@ -70,8 +70,8 @@ TextBlock::TextBlock(FmtObject& owner, std::uint16_t& linkCounter)
 
 TextBlock::~TextBlock() = default;
 
-void TextBlock::checkLimit(std::size_t units) const {
-    if (pastLimit(units)) throw TextOverflowException();
+void TextBlock::throwOverflow() {
+    throw TextOverflowException();
 }
 
 inline bool TextBlock::runContinues() const {
@@ -110,15 +110,18 @@ void TextBlock::appendText(std::u16string_view text) {
 
 std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const {
     if (!memo_) return kNone;
-    for (std::size_t i = 0; i < kStyledFontsKept; ++i) {
-        const StyledFonts& known = memo_->styledFonts[i];
-        if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) continue;
+    auto matches = [&](const StyledFonts& known) {
+        if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) return false;
         // Text mostly takes its paragraph's own style, which needs one comparison.
-        if (charStyle.record().charPresence == known.charPresence &&
-            samePart(paraStyle.record(), known.paraPart) &&
-            (&charStyle == &paraStyle || samePart(charStyle.record(), known.charPart))) {
-            return i;
-        }
+        return charStyle.record().charPresence == known.charPresence &&
+               samePart(paraStyle.record(), known.paraPart) &&
+               (&charStyle == &paraStyle || samePart(charStyle.record(), known.charPart));
+    };
+    // Entries that match hold the same fonts, so the one in use, which mostly matches, is asked first.
+    const std::size_t active = memo_->activeStyledFonts;
+    if (active != kNone && matches(memo_->styledFonts[active])) return active;
+    for (std::size_t i = 0; i < kStyledFontsKept; ++i) {
+        if (i != active && matches(memo_->styledFonts[i])) return i;
     }
     return kNone;
 }

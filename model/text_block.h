@@ -185,7 +185,11 @@ class TextBlock {
         const std::uint32_t limit = inTable ? kTableBlockLimit : kBlockLimit;
         return static_cast<std::uint32_t>(textLength_ + units) > limit;
     }
-    void checkLimit(std::size_t units) const;
+    // Inline: asked on every append, and almost never true.
+    void checkLimit(std::size_t units) const {
+        if (pastLimit(units)) throwOverflow();
+    }
+    [[noreturn]] static void throwOverflow();
     void startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
                   std::uint16_t charStyleNumber, std::size_t units);
     bool runContinues() const;
