@@ -1,4 +1,7 @@
 // White-space-only text with preserveWhiteSpace off and on.
+#include <string>
+#include <vector>
+
 #include "dom_test_support.h"
 
 using namespace domtest;
@@ -42,6 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Around an entity reference as anywhere else.
         WhiteSpaceCase{"<!DOCTYPE a [<!ENTITY e '<b> </b> '>]><a> &e; <c> </c></a>", "5:e 1:c",
                        "3:#text 5:e 3:#text 1:c"},
+        // Markup that makes a node of its own ends the white space before it.
+        WhiteSpaceCase{"<a> <!--c--> x</a>", "8:#comment 3:#text", "3:#text 8:#comment 3:#text"},
+        WhiteSpaceCase{"<a> <?p?> </a>", "7:p", "3:#text 7:p 3:#text"},
+        WhiteSpaceCase{"<a> <![CDATA[x]]> </a>", "4:#cdata-section", "3:#text 4:#cdata-section 3:#text"},
+        // White space with a reference in the same text is text.
+        WhiteSpaceCase{"<a> &amp; </a>", "3:#text", "3:#text"},
+        WhiteSpaceCase{"<a> &#32;<b/>&#32;x</a>", "1:b 3:#text", "3:#text 1:b 3:#text"},
         // Another namespace's "space" attribute is not xml:space.
         WhiteSpaceCase{"<a xmlns:s='urn:s' s:space='preserve'> <b/></a>", "1:b", "3:#text 1:b"}));
 
@@ -57,6 +67,30 @@ TEST(DomWhiteSpace, InheritedPreserveReachesDescendants) {
 TEST(DomWhiteSpace, TextKeepsItsOwnSpaces) {
     IXMLDOMDocumentPtr doc = parsed("<a>  two  words \n</a>");
     EXPECT_EQ(dataOf(childrenOf(rootOf(doc))[0]), "  two  words \n");
+}
+
+// Text that starts with white space keeps all of it, however the parser hands it over: in
+// pieces around references, or in several reads when it is long.
+TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
+    const std::string spaces(1000, ' ');
+    struct Case {
+        std::string xml;
+        std::string text;  // the document element's last child's data
+    };
+    const Case cases[] = {
+        {"<a> &amp; </a>", " & "},
+        {"<a>\n\t&#65;</a>", "\n\tA"},
+        {"<a> &#32; &#32;x</a>", "    x"},
+        {"<a>" + spaces + "&lt;</a>", spaces + "<"},
+        {"<a>" + spaces + "x" + spaces + "</a>", spaces + "x" + spaces},
+        {"<a><b/>" + spaces + "<!--c-->" + spaces + "y</a>", spaces + "y"},
+    };
+    for (const Case& c : cases) {
+        std::vector<IXMLDOMNodePtr> kids = childrenOf(rootOf(parsed(c.xml)));
+        ASSERT_FALSE(kids.empty()) << c.xml;
+        EXPECT_EQ(dataOf(kids.back()), c.text) << c.xml;
+    }
+    EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + spaces + "<b/>" + spaces + "</a>"))), "1:b");
 }
 
 // The setting in force follows the tree up again: what a subtree says stops where it ends, down

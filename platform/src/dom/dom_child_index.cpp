@@ -138,8 +138,7 @@ void ChildIndex::append(List& list, xmlNodePtr child) {
     list.items[list.size++] = child;
 }
 
-void ChildIndex::forget(List& list) {
-    if (!holds(list)) return;
+void ChildIndex::drop(List& list) {
     release(list.items, list.capacity);
     list = List{};
 }

@@ -38,7 +38,9 @@ class ChildIndex {
     xmlNodePtr item(List& list, xmlNodePtr parent, std::size_t index);
     // An append to a list that is held keeps it.
     void append(List& list, xmlNodePtr child);
-    void forget(List& list);
+    void forget(List& list) {
+        if (holds(list)) drop(list);
+    }
 
     // What the parser notes on an element whose children are all there: how many of them the DOM
     // shows. libxml2 leaves an element's `extra` field to its XPath, XSLT and reader code, which
@@ -49,6 +51,7 @@ class ChildIndex {
 
   private:
     bool holds(const List& list) const { return list.generation == generation_; }
+    void drop(List& list);
     // Makes the list hold the parent's children, counted unless the parser noted them.
     void start(List& list, xmlNodePtr parent);
     // Gives the list an entry per child.

@@ -22,7 +22,8 @@ class TreeNode : public NodeObject<I> {
     TreeNode(Tree* tree, xmlNodePtr node) : NodeObject<I>(tree->owner(), tree, node) {
         node->_private = static_cast<NodeState*>(this);
         tree->addRef();
-        this->owner_->AddRef();
+        // The document's own count, without a call through its interface: made by the thousand.
+        this->owner_->addRef();
         qdCounterAdd(QD_COUNT_DOM_NODES_WRAPPED, 1);
     }
     ~TreeNode() override {
@@ -40,7 +41,7 @@ class TreeNode : public NodeObject<I> {
         this->~TreeNode();
         tree->nodeObjectSlots().release(slot);
         tree->release();
-        owner->Release();
+        owner->release();
     }
 };
 

@@ -120,8 +120,8 @@ void Tree::detach(xmlNodePtr node) {
     freeIfUnreferenced(node);
 }
 
-void Tree::objectGone(xmlNodePtr node) {
-    if (!node->parent && orphans_.count(node)) freeIfUnreferenced(node);
+void Tree::orphanObjectGone(xmlNodePtr node) {
+    if (orphans_.count(node)) freeIfUnreferenced(node);
 }
 
 namespace {

@@ -82,13 +82,16 @@ class Tree {
     // Unlinks the node and frees it at once when no node object refers into it.
     void detach(xmlNodePtr node);
     // Called when the last reference to a node's object goes: an orphan nobody refers into is freed.
-    void objectGone(xmlNodePtr node);
+    void objectGone(xmlNodePtr node) {
+        if (!node->parent && !orphans_.empty()) orphanObjectGone(node);
+    }
 
     // "PUBLIC" then "SYSTEM" attribute nodes of the document type, those it has.
     const std::vector<xmlNodePtr>& doctypeAttributes(xmlDtdPtr dtd);
 
   private:
     ~Tree();
+    void orphanObjectGone(xmlNodePtr node);
     void freeIfUnreferenced(xmlNodePtr root);
     // The object of a node of this tree that may keep its children's list, or null.
     NodeState* listKeeper(xmlNodePtr parent) const;
