@@ -57,16 +57,13 @@ void FmtObject::adopt(StyleDefBase* style) {
     docInfo_.record.styleCount = static_cast<std::uint16_t>(list.size());
 }
 
-int FmtObject::registerStyle(StyleDefBase* style) {
-    const int position = findStyle(style);
-    if (position >= 0) return position;
+int FmtObject::adoptAtEnd(StyleDefBase* style) {
     adopt(style);
     return static_cast<int>(docInfo_.styles.size() - 1);
 }
 
-int FmtObject::findStyle(const StyleDefBase* style) const {
+int FmtObject::searchStyle(const StyleDefBase* style) const {
     if (style == nullptr) return -1;
-    if (style->listedIn_ == this && style->firstOfName_) return static_cast<int>(style->listPosition_);
     auto named = styleNames_.find(style->styleName());
     if (named == styleNames_.end()) return -1;
     for (std::size_t i : named->second) {

@@ -45,9 +45,17 @@ class FmtObject {
     // with its maker.
     void adoptStyle(StyleDefBase* style);
     // 0-based position of the first style equal to `style` (isSameStyle), -1 when none or absent.
-    int findStyle(const StyleDefBase* style) const;
+    // Inline for a listed style that no earlier entry can equal, which text asks for all the time.
+    int findStyle(const StyleDefBase* style) const {
+        if (style != nullptr && style->listedIn_ == this && style->firstOfName_)
+            return static_cast<int>(style->listPosition_);
+        return searchStyle(style);
+    }
     // The position of the first equal style, adopting the style at the end when there is none.
-    int registerStyle(StyleDefBase* style);
+    int registerStyle(StyleDefBase* style) {
+        const int position = findStyle(style);
+        return position >= 0 ? position : adoptAtEnd(style);
+    }
     // The first style whose name equals `name` exactly, or none.
     StyleDefBase* findStyleByName(const std::u16string& name) const;
 
@@ -58,6 +66,10 @@ class FmtObject {
 
   private:
     friend class StyleDefBase;
+    // findStyle by name and content.
+    int searchStyle(const StyleDefBase* style) const;
+    // Adopts the style as the last entry; its position.
+    int adoptAtEnd(StyleDefBase* style);
     friend void rebuildStyleDefs(FmtObject& document, const StyleList& source);
     // Appends the style in a new last slot of the list; should that fail, the style stays its maker's.
     void adopt(StyleDefBase* style);

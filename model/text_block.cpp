@@ -281,10 +281,8 @@ std::size_t TextBlock::enterParaFormat(const ParaDef& main, const ParaDef& listP
     return lastPara_;
 }
 
-int TextBlock::paraFormatIndex(const ParaDef* format) const {
+int TextBlock::searchParaFormat(const ParaDef* format) const {
     if (format == nullptr) return -1;
-    // Kept formats differ from each other, so a kept one is the first of its content.
-    if (format == keptFormat_) return static_cast<int>(keptFormatAt_);
     const ParaKey key = paraKey(*format);
     if (lastPara_ != kNone && key == lastParaKey_) return static_cast<int>(lastPara_);
     return lookup(paraIndex_, key);

@@ -76,7 +76,12 @@ class TextBlock {
     // Bytes 0-61 from `main` (with the default tab stops), bytes 62-93 from `listPart`.
     ParaDef* addParaFormat(const ParaDef& main, const ParaDef& listPart);
     // 0-based position of the first equal format (tab stops and byte 75 ignored), -1 when none.
-    int paraFormatIndex(const ParaDef* format) const;
+    // Inline for the kept format handed out last, which each new paragraph asks for.
+    int paraFormatIndex(const ParaDef* format) const {
+        // Kept formats differ from each other, so a kept one is the first of its content.
+        if (format != nullptr && format == keptFormat_) return static_cast<int>(keptFormatAt_);
+        return searchParaFormat(format);
+    }
     // Enters the style's font and its format (both parts from the style's own): the kept format.
     const ParaDef* addStyleFormats(const StyleDefBase& style);
 
@@ -199,6 +204,8 @@ class TextBlock {
     // Keeps the fonts just entered for the two styles, the merged one being the active font.
     std::size_t rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
                                     std::size_t charFont, std::size_t mergedFont);
+    // paraFormatIndex by content.
+    int searchParaFormat(const ParaDef* format) const;
     // Position of the kept format made of the two parts, entering it when there is none.
     std::size_t enterParaFormat(const ParaDef& main, const ParaDef& listPart);
     // Position of the kept font equal to the given parts, entering it when there is none.
