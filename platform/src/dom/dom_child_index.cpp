@@ -102,10 +102,12 @@ xmlNodePtr ChildIndex::item(List& list, xmlNodePtr parent, std::size_t at) {
     if (list.items) return list.items[at];
     if (list.last && at == list.lastIndex) return list.last;
     xmlNodePtr found = nullptr;
-    if (list.last && at == list.lastIndex + 1)
-        found = nextExposed(list.last);
-    else if (at == 0)
+    if (list.last && at == list.lastIndex + 1) {
+        found = list.last->next;
+        while (found && !isExposedChild(found)) found = found->next;
+    } else if (at == 0) {
         found = firstChildOf(parent);
+    }
     if (!found) {
         index(list, parent);
         return at < list.size ? list.items[at] : nullptr;

@@ -183,14 +183,6 @@ HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-std::size_t NodeState::childCount() {
-    return tree_->childIndex().length(children_, node_);
-}
-
-xmlNodePtr NodeState::childAt(std::size_t index) {
-    return tree_->childIndex().item(children_, node_, index);
-}
-
 HRESULT NodeState::nodeName(BSTR* name) {
     if (!name) return E_POINTER;
     // Asked for every node the caller walks: converted in place, without joining the parts first.

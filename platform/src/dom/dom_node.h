@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dom/dom_child_index.h"
+#include "dom/dom_tree.h"
 #include "qdplatform/msxml.h"
 
 namespace qd::dom {
@@ -32,8 +33,8 @@ class NodeState {
 
     // The node's children as the DOM counts them, kept until they change: how many, and the one at
     // the index (null past the end).
-    std::size_t childCount();
-    xmlNodePtr childAt(std::size_t index);
+    std::size_t childCount() { return tree_->childIndex().length(children_, node_); }
+    xmlNodePtr childAt(std::size_t index) { return tree_->childIndex().item(children_, node_, index); }
     ChildIndex::List& childList() { return children_; }
 
     ULONG addRef() { return ++refs_; }
