@@ -391,6 +391,28 @@ TEST_F(TextBlockTest, AppendingToAFinishedBlockDoesNothing) {
     EXPECT_EQ(block->textLength(), 2u);
 }
 
+TEST_F(TextBlockTest, AFinishedBlockStillEntersAStylesFormats) {
+    block->append(u"ab", para);
+    block->finish(false);
+    StyleDefBase* wide = addParaStyle(document, u"wide");
+    wide->record().paraDef.leftIndent = 40;
+    const ParaDef* kept = block->addStyleFormats(*wide);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->leftIndent, 40);
+    EXPECT_EQ(block->addStyleFormats(*wide), kept);
+    const int at = static_cast<int>(block->paraFormats().size()) - 1;
+    EXPECT_EQ(block->paraFormatIndex(kept), at);
+    // A format of the same content that the block does not hold is found by its content.
+    const ParaDef copy = *kept;
+    EXPECT_EQ(block->paraFormatIndex(&copy), at);
+    // A change of the style's record after its entry enters the new format.
+    wide->record().paraDef.leftIndent = 80;
+    const ParaDef* changed = block->addStyleFormats(*wide);
+    EXPECT_NE(changed, kept);
+    EXPECT_EQ(changed->leftIndent, 80);
+    EXPECT_EQ(block->paraFormatIndex(&copy), at);
+}
+
 TEST(TextBlockMisuse, UnstyledTextNeedsAParagraphStyle) {
     struct Case {
         bool insertParagraph;
