@@ -1,7 +1,7 @@
-// The character scan skips plain ASCII sixteen bytes at a time and counts lines only once it has
-// found a character XML does not allow: each kind of such character, after runs of plain text that
-// end at every position of a block, with lines ended by LF, CR and CR LF and characters of several
-// bytes before it, must give the same offset, line and column.
+// The character scan skips plain ASCII sixty-four and sixteen bytes at a time and counts lines only once it
+// has found a character XML does not allow: each kind of such character, after runs of plain text that end at
+// every position of a block, with lines ended by LF, CR and CR LF and characters of several bytes before it,
+// must give the same offset, line and column.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +27,7 @@ TEST(DomCharScan, IllegalCharacterAfterPlainRunsOfEveryLength) {
     // Three lines of mixed content: "\xc3\xa9" and "\xe2\x82\xac" count one column each.
     const std::string lines = "<a>\tone\r\ntwo \xc3\xa9\rthree\n";
     for (const Bad& bad : kBad) {
-        for (std::size_t run = 0; run <= 40; ++run) {
+        for (std::size_t run = 0; run <= 140; ++run) {
             const std::string before = lines + std::string(run, 'x');
             const std::string bytes = before + bad.bytes + "</a>";
             auto found = findIllegalCharacter(bytes);
@@ -41,7 +41,7 @@ TEST(DomCharScan, IllegalCharacterAfterPlainRunsOfEveryLength) {
 
 TEST(DomCharScan, AllowedTextOfEveryLengthPasses) {
     const std::string pieces[] = {"plain", "\t\r\n", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\x7f"};
-    for (std::size_t run = 0; run <= 40; ++run) {
+    for (std::size_t run = 0; run <= 140; ++run) {
         for (const std::string& piece : pieces) {
             const std::string bytes = "<a>" + std::string(run, 'y') + piece + std::string(run, 'z') + "</a>";
             EXPECT_FALSE(findIllegalCharacter(bytes)) << run << " " << testing::PrintToString(piece);

@@ -1,6 +1,7 @@
 #include "dom/dom_char_scan.h"
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 #if defined(__SSE2__)
@@ -96,25 +97,41 @@ size_t utf8Character(std::string_view bytes, unsigned* value) {
     return length;
 }
 
+#if defined(__SSE2__)
+// The bytes of the sixteen at `in` that need a closer look, as bits: the C0 controls XML does not
+// allow and, when `high` is set, every byte from 0x80 up.
+[[gnu::always_inline]] inline unsigned unplainBytes(const unsigned char* in, __m128i high) {
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8(0x9), lf = _mm_set1_epi8(0xA), cr = _mm_set1_epi8(0xD);
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Signed: bytes from 0x80 up count as below the space too, unless they are allowed.
+    const __m128i below = _mm_andnot_si128(_mm_andnot_si128(high, block), _mm_cmplt_epi8(block, space));
+    const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)),
+                                         _mm_cmpeq_epi8(block, cr));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, below)));
+}
+#endif
+
 // How many bytes from the start need no closer look: ASCII other than the C0 controls XML does
-// not allow, and in encodings other than UTF-8 also every byte from 0x80 up. Sixteen at a time.
+// not allow, and in encodings other than UTF-8 also every byte from 0x80 up. Sixty-four at a time,
+// then sixteen.
 size_t plainRun(std::string_view bytes, bool utf8) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i tab = _mm_set1_epi8(0x9), lf = _mm_set1_epi8(0xA), cr = _mm_set1_epi8(0xD);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        // Signed: bytes from 0x80 up count as below the space too.
-        int below = _mm_movemask_epi8(_mm_cmplt_epi8(block, space));
-        const __m128i allowed = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)), _mm_cmpeq_epi8(block, cr));
-        below &= ~_mm_movemask_epi8(allowed);
-        if (!utf8) below &= ~_mm_movemask_epi8(block);
-        if (below != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+    // All ones where a byte from 0x80 up needs a closer look.
+    const __m128i high = utf8 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+        const std::uint64_t unplain = std::uint64_t{unplainBytes(in + i, high)} |
+                                      std::uint64_t{unplainBytes(in + i + 16, high)} << 16 |
+                                      std::uint64_t{unplainBytes(in + i + 32, high)} << 32 |
+                                      std::uint64_t{unplainBytes(in + i + 48, high)} << 48;
+        if (unplain != 0) return i + static_cast<size_t>(__builtin_ctzll(unplain));
     }
+    for (; i + 16 <= n; i += 16)
+        if (unsigned unplain = unplainBytes(in + i, high))
+            return i + static_cast<size_t>(__builtin_ctz(unplain));
 #endif
     for (; i < n; ++i) {
         unsigned c = in[i];
