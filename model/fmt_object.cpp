@@ -79,7 +79,7 @@ StyleDefBase* FmtObject::findStyleByName(const std::u16string& name) const {
 }
 
 void FmtObject::indexStyleNames() {
-    std::unordered_map<std::u16string, std::vector<std::size_t>> index;
+    StyleNames index;
     const StyleList& list = docInfo_.styles;
     for (std::size_t i = 0; i < list.size(); ++i) index[list[i]->styleName()].push_back(i);
     styleNames_.swap(index);
