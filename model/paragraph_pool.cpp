@@ -10,11 +10,6 @@ constexpr std::size_t kLargestChunkSlots = 1024;
 
 }  // namespace
 
-void ParagraphPool::Release::operator()(Paragraph* paragraph) const noexcept {
-    paragraph->~Paragraph();
-    pool_->give(paragraph);
-}
-
 ParagraphPool::~ParagraphPool() = default;
 
 void* ParagraphPool::takeFromNewChunk() {
@@ -24,8 +19,4 @@ void* ParagraphPool::takeFromNewChunk() {
     chunks_.push_back(Chunk{std::make_unique_for_overwrite<Slot[]>(count), count});
     usedInLast_ = 1;
     return &chunks_.back().slots[0];
-}
-
-void ParagraphPool::give(void* slot) noexcept {
-    free_ = ::new (slot) Slot{free_};
 }

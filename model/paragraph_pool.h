@@ -17,7 +17,10 @@ class ParagraphPool {
       public:
         Release() = default;
         explicit Release(ParagraphPool& pool) : pool_(&pool) {}
-        void operator()(Paragraph* paragraph) const noexcept;
+        void operator()(Paragraph* paragraph) const noexcept {
+            paragraph->~Paragraph();
+            pool_->give(paragraph);
+        }
 
       private:
         ParagraphPool* pool_ = nullptr;
@@ -63,7 +66,7 @@ class ParagraphPool {
         return takeFromNewChunk();
     }
     void* takeFromNewChunk();
-    void give(void* slot) noexcept;
+    void give(void* slot) noexcept { free_ = ::new (slot) Slot{free_}; }
 
     std::vector<Chunk> chunks_;
     std::size_t usedInLast_ = 0;  // slots of the last chunk handed out at least once

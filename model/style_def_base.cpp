@@ -209,9 +209,3 @@ void StyleDefBase::copyCssFormat(const StyleDefBase* source) {
                       kField16 | kLineSpacing | kField18 | kField71 | kField67 | kField64 | kBulletChar |
                       kListType | kField66 | kField69 | kNumberSuffix | kField76 | kField86 | kParaBackground;
 }
-
-bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b) {
-    if (&a == &b) return true;
-    // The names usually differ, and comparing them first is cheaper.
-    return a.styleName() == b.styleName() && std::memcmp(&a.record(), &b.record(), sizeof(StyleRecord)) == 0;
-}

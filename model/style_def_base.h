@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,5 +106,10 @@ class StyleDefBase {
     bool firstOfName_ = false;
 };
 
-// Equal records in all 274 bytes and names equal unit for unit.
-bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b);
+// Equal records in all 274 bytes and names equal unit for unit. Inline: text asks it on every change
+// of style.
+inline bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b) {
+    if (&a == &b) return true;
+    // The names usually differ, and comparing them first is cheaper.
+    return a.styleName() == b.styleName() && std::memcmp(&a.record(), &b.record(), sizeof(StyleRecord)) == 0;
+}
