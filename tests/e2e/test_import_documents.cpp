@@ -65,15 +65,24 @@ TEST_F(ImportDocuments, TrailingPaddingIsLeftOutOfTheCount) {
 }
 
 TEST_F(ImportDocuments, DocumentAboveTenMegabytesImportsWhole) {
+    // Sources, byte arrays and result streams of megabytes take other memory than small ones.
     std::string doc = "<doc>";
-    const std::string para = "<p>" + std::string(1000, 'x') + "</p>";
     const std::size_t count = 12 * 1024;
-    for (std::size_t i = 0; i < count; ++i) doc += para;
+    for (std::size_t i = 0; i < count; ++i)
+        doc += "<p>" + std::to_string(i) + std::string(1000, 'x') + "</p>";
     doc += "</doc>";
-    Outcome outcome = e2e::importAs(Source::Bytes, doc);
-    ASSERT_EQ(outcome.code, ResultOk);
-    EXPECT_EQ(e2e::paragraphs(outcome.doc).size(), count);
-    EXPECT_EQ(outcome.used, doc.size());
+    for (Source source : {Source::Bytes, Source::Global}) {
+        SCOPED_TRACE(e2e::sourceName(source));
+        Outcome outcome = e2e::importAs(source, doc);
+        ASSERT_EQ(outcome.code, ResultOk);
+        const std::vector<Para> paragraphs = e2e::paragraphs(outcome.doc);
+        ASSERT_EQ(paragraphs.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(paragraphs[i].text, std::to_string(i) + std::string(1000, 'x')) << i;
+            ASSERT_EQ(paragraphs[i].style, "p") << i;
+        }
+        EXPECT_EQ(outcome.used, doc.size());
+    }
 }
 
 struct StyleCase {
