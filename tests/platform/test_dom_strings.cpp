@@ -57,6 +57,28 @@ TEST(DomStrings, NamesWithAndWithoutPrefixes) {
     }
 }
 
+// Names asked again and again, of elements the parser made and of ones made or loaded later into
+// the same document object, each give their own element's name.
+TEST(DomStrings, NamesAskedRepeatedlyStayTheirElements) {
+    IXMLDOMDocumentPtr doc = parsed("<r><a/><b/><p:a xmlns:p='urn:p'/><a/></r>");
+    for (int round = 0; round < 3; ++round) {
+        std::string names;
+        for (const IXMLDOMNodePtr& child : childrenOf(rootOf(doc))) names += nameOf(child) + " ";
+        EXPECT_EQ(names, "a b p:a a ");
+    }
+    IXMLDOMElementPtr made;
+    ASSERT_EQ(doc->createElement(_bstr_t(u"b").GetBSTR(), &made), S_OK);
+    EXPECT_EQ(nameOf(IXMLDOMNodePtr(made)), "b");
+    ASSERT_EQ(doc->createElement(_bstr_t(u"c").GetBSTR(), &made), S_OK);
+    EXPECT_EQ(nameOf(IXMLDOMNodePtr(made)), "c");
+    // A new load makes a new tree: no name of the old one is taken for its elements.
+    ASSERT_EQ(loadBytes(doc, "<s><b/><z/></s>").errorCode, 0);
+    std::string names;
+    for (const IXMLDOMNodePtr& child : childrenOf(rootOf(doc))) names += nameOf(child) + " ";
+    EXPECT_EQ(names, "b z ");
+    EXPECT_EQ(nameOf(rootOf(doc)), "s");
+}
+
 TEST(DomStrings, NameIntoANullPointerIsRefused) {
     IXMLDOMDocumentPtr doc = parsed("<p:a xmlns:p='urn:p'/>");
     EXPECT_EQ(rootOf(doc)->get_nodeName(nullptr), E_POINTER);

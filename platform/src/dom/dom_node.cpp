@@ -185,6 +185,13 @@ HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
 
 HRESULT NodeState::nodeName(BSTR* name) {
     if (!name) return E_POINTER;
+    // An element's name without a prefix is the dictionary's: converted once for the tree.
+    if (node_->type == XML_ELEMENT_NODE && !(node_->ns && node_->ns->prefix)) {
+        if (const std::u16string* known = tree_->elementNames().find(node_->name)) {
+            *name = SysAllocStringLen(known->data(), static_cast<UINT>(known->size()));
+            return *name ? S_OK : E_OUTOFMEMORY;
+        }
+    }
     // Asked for every node the caller walks: converted in place, without joining the parts first.
     // Names are whole UTF-8, so each part converts on its own as it would joined.
     NameParts parts = namePartsOf(node_);

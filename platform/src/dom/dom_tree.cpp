@@ -84,7 +84,7 @@ bool setRawAttributeValue(xmlAttrPtr attr, const xmlChar* value) {
     return true;
 }
 
-Tree::Tree(Document* owner, xmlDocPtr doc) : owner_(owner), doc_(doc) {}
+Tree::Tree(Document* owner, xmlDocPtr doc) : owner_(owner), doc_(doc), elementNames_(doc) {}
 
 Tree::~Tree() {
     for (xmlNodePtr orphan : orphans_) xmlFreeNode(orphan);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dom/dom_child_index.h"
+#include "dom/dom_element_names.h"
 #include "dom/dom_slot_pool.h"
 
 namespace qd::dom {
@@ -70,6 +71,7 @@ class Tree {
 
     // Where the node objects keep the children of their nodes as the DOM sees them.
     ChildIndex& childIndex() { return childIndex_; }
+    ElementNames& elementNames() { return elementNames_; }
     // The kept list of the node's children, if any, goes, and so does their count: they changed.
     void childrenChanged(xmlNodePtr parent);
     // An append to a list or count that is kept keeps it.
@@ -103,6 +105,7 @@ class Tree {
     SlotPool nodeListSlots_{kNodeListBytes};
     std::unordered_set<xmlNodePtr> orphans_;
     ChildIndex childIndex_;
+    ElementNames elementNames_;
     std::unordered_map<xmlDtdPtr, std::vector<xmlNodePtr>> doctypeAttrs_;
 };
 

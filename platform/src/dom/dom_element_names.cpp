@@ -1,0 +1,22 @@
+#include "dom/dom_element_names.h"
+
+#include <new>
+#include <string_view>
+
+#include "kernel/utf.h"
+
+namespace qd::dom {
+
+const std::u16string* ElementNames::find(const xmlChar* name) noexcept {
+    // A pointer the dictionary owned when it was kept still holds the same name: the dictionary
+    // gives no room back before the document goes, and the tree goes first.
+    if (auto known = names_.find(name); known != names_.end()) return &known->second;
+    if (!name || !doc_ || !doc_->dict || xmlDictOwns(doc_->dict, name) != 1) return nullptr;
+    try {
+        return &names_.emplace(name, qd::utf8ToUtf16(reinterpret_cast<const char*>(name))).first->second;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace qd::dom

@@ -1,0 +1,29 @@
+// The names of a tree's elements in UTF-16, each converted once: a walk asks for the name of every
+// element it meets, and a document has few distinct names. The parser keeps each name once in the
+// document's dictionary, so the dictionary's pointer stands for the name; strings the dictionary
+// does not own (names of nodes made elsewhere) are not kept, as their room may be reused.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace qd::dom {
+
+class ElementNames {
+  public:
+    explicit ElementNames(xmlDocPtr doc) : doc_(doc) {}
+    ElementNames(const ElementNames&) = delete;
+    ElementNames& operator=(const ElementNames&) = delete;
+
+    // The name converted, or null when it is not the dictionary's or memory runs out (then the
+    // caller converts it itself). Valid while the tree lives.
+    const std::u16string* find(const xmlChar* name) noexcept;
+
+  private:
+    xmlDocPtr doc_;
+    std::unordered_map<const xmlChar*, std::u16string> names_;
+};
+
+}  // namespace qd::dom
