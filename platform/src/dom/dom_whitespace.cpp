@@ -61,7 +61,6 @@ void WhiteSpaceRule::elementEnded(xmlNodePtr element) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (isExposedChild(child)) {
-            if (child->type == XML_TEXT_NODE) textRoom_.fit(child);
             ++kept;
         }
         child = next;
