@@ -25,6 +25,9 @@ class WhiteSpaceRule {
         bool preserve;
     };
     std::vector<Open> open_;
+    // Whether the document type declares attributes, whose defaults an element may take xml:space
+    // from: asked at the first element, when the document type is complete.
+    int declaresAttributes_ = -1;
 };
 
 }  // namespace qd::dom
