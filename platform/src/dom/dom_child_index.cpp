@@ -96,7 +96,7 @@ std::size_t ChildIndex::length(List& list, xmlNodePtr parent) {
     return list.size;
 }
 
-xmlNodePtr ChildIndex::item(List& list, xmlNodePtr parent, std::size_t at) {
+xmlNodePtr ChildIndex::anyItem(List& list, xmlNodePtr parent, std::size_t at) {
     if (!holds(list)) start(list, parent);
     if (at >= list.size) return nullptr;
     if (list.items) return list.items[at];
@@ -112,14 +112,7 @@ xmlNodePtr ChildIndex::item(List& list, xmlNodePtr parent, std::size_t at) {
         index(list, parent);
         return at < list.size ? list.items[at] : nullptr;
     }
-    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, 1);
-    list.last = found;
-    list.lastIndex = at;
-    // The next sibling is asked for after this child's own subtree: fetched meanwhile, it is in
-    // the cache by then. A text's characters are read soon after it is handed out.
-    __builtin_prefetch(found->next);
-    if (found->type == XML_TEXT_NODE) __builtin_prefetch(found->content);
-    return found;
+    return stepped(list, found, at);
 }
 
 void ChildIndex::append(List& list, xmlNodePtr child) {

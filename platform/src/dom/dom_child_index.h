@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "dom/dom_slot_pool.h"
+#include "dom/dom_exposed_child.h"
+#include "qdplatform/qdextras.h"
 
 namespace qd::dom {
 
@@ -35,7 +37,15 @@ class ChildIndex {
 
     // How many children the parent has, and the one at the index (null past the end).
     std::size_t length(List& list, xmlNodePtr parent);
-    xmlNodePtr item(List& list, xmlNodePtr parent, std::size_t index);
+    // The next child of a list read in order is found inline: a walk asks for every child so.
+    xmlNodePtr item(List& list, xmlNodePtr parent, std::size_t index) {
+        if (holds(list) && !list.items && list.last && index == list.lastIndex + 1 && index < list.size) {
+            xmlNodePtr found = list.last->next;
+            while (found && !isExposedChild(found)) found = found->next;
+            if (found) return stepped(list, found, index);
+        }
+        return anyItem(list, parent, index);
+    }
     // An append to a list that is held keeps it.
     void append(List& list, xmlNodePtr child);
     void forget(List& list) {
@@ -51,6 +61,18 @@ class ChildIndex {
 
   private:
     bool holds(const List& list) const { return list.generation == generation_; }
+    xmlNodePtr anyItem(List& list, xmlNodePtr parent, std::size_t index);
+    // The child found at the index, read in order, becomes the list's last.
+    static xmlNodePtr stepped(List& list, xmlNodePtr found, std::size_t index) {
+        qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, 1);
+        list.last = found;
+        list.lastIndex = index;
+        // The next sibling is asked for after this child's own subtree: fetched meanwhile, it is in
+        // the cache by then. A text's characters are read soon after it is handed out.
+        __builtin_prefetch(found->next);
+        if (found->type == XML_TEXT_NODE) __builtin_prefetch(found->content);
+        return found;
+    }
     void drop(List& list);
     // Makes the list hold the parent's children, counted unless the parser noted them.
     void start(List& list, xmlNodePtr parent);

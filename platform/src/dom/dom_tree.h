@@ -12,28 +12,13 @@
 
 #include "dom/dom_child_index.h"
 #include "dom/dom_element_names.h"
+#include "dom/dom_exposed_child.h"
 #include "dom/dom_slot_pool.h"
 
 namespace qd::dom {
 
 class Document;
 class NodeState;
-
-// Node kinds that appear as children in the DOM; libxml2's declarations inside the DTD do not.
-inline bool isExposedChild(xmlNodePtr node) {
-    switch (node->type) {
-        case XML_ELEMENT_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_ENTITY_REF_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-        case XML_DTD_NODE:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The first child as the DOM sees it: an entity reference's children are its entity's content.
 xmlNodePtr firstChildOf(xmlNodePtr node);
