@@ -29,6 +29,9 @@ TEST(DomTextRoom, TextsMadeOfPiecesReadWholeAndTakeNewText) {
         {"around references", repeated("ab&amp;cd&#233;&lt;", 40), repeated("ab&cd\xC3\xA9<", 40)},
         {"reference after a long piece", repeated("x", 500) + "&gt;", repeated("x", 500) + ">"},
         {"grown then followed by an element", repeated("y&amp;", 100) + "<e/>", repeated("y&", 100)},
+        {"grown then followed by a comment", repeated("c&amp;", 100) + "<!--c-->x", repeated("c&", 100)},
+        {"grown then followed by an instruction", repeated("p&lt;", 100) + "<?pi d?>x", repeated("p<", 100)},
+        {"grown then followed by a section", repeated("s&gt;", 100) + "<![CDATA[z]]>", repeated("s>", 100)},
     };
     for (bool preserve : {false, true}) {
         for (const PiecesCase& c : cases) {
@@ -41,6 +44,21 @@ TEST(DomTextRoom, TextsMadeOfPiecesReadWholeAndTakeNewText) {
                 EXPECT_EQ(dataOf(text), utf8(_bstr_t(put)));
             }
         }
+    }
+}
+
+// A reference to a declared entity finishes the text before it too; the text after it is a new one.
+TEST(DomTextRoom, TextGrownBeforeAnEntityReferenceReadsWhole) {
+    for (bool preserve : {false, true}) {
+        SCOPED_TRACE(preserve ? "preserved" : "dropped");
+        IXMLDOMDocumentPtr doc = parsed("<!DOCTYPE a [<!ENTITY e 'v'>]><a>" + repeated("r&amp;", 100) +
+                                            "&e;" + repeated("t&amp;", 100) + "</a>",
+                                        preserve);
+        std::vector<IXMLDOMNodePtr> children = childrenOf(rootOf(doc));
+        ASSERT_EQ(children.size(), 3u);
+        EXPECT_EQ(dataOf(children[0]), repeated("r&", 100));
+        EXPECT_EQ(typeOf(children[1]), NODE_ENTITY_REFERENCE);
+        EXPECT_EQ(dataOf(children[2]), repeated("t&", 100));
     }
 }
 

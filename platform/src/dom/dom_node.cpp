@@ -175,14 +175,6 @@ NodeState* stateOf(IUnknown* unknown) {
     return static_cast<NodeState*>(state);
 }
 
-HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!node) return S_FALSE;
-    *out = objectFor(tree, node);
-    return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 HRESULT NodeState::nodeName(BSTR* name) {
     if (!name) return E_POINTER;
     // An element's name without a prefix is the dictionary's: converted once for the tree.

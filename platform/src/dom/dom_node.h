@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dom/dom_child_index.h"
+#include "dom/dom_node_kinds.h"
 #include "dom/dom_tree.h"
 #include "qdplatform/msxml.h"
 
@@ -94,7 +95,14 @@ class NodeState {
 NodeState* stateOf(IUnknown* unknown);
 
 // *out := the object of the node (made on first use), or null with S_FALSE when there is none.
-HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out);
+// Inline: every child a walk reads comes through here.
+inline HRESULT returnNode(Tree* tree, xmlNodePtr node, IXMLDOMNode** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!node) return S_FALSE;
+    *out = objectFor(tree, node);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
 template <class I>
 HRESULT returnNodeAs(Tree* tree, xmlNodePtr node, I** out) {
     if (!out) return E_POINTER;

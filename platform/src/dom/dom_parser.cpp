@@ -15,6 +15,7 @@
 #include "qdplatform/msxml.h"
 #include "dom/dom_char_scan.h"
 #include "dom/dom_location.h"
+#include "dom/dom_text_room.h"
 #include "dom/dom_whitespace.h"
 
 namespace qd::dom {
@@ -74,12 +75,18 @@ ParseState* mainParseOf(void* userData) {
     return state && ctxt == state->main ? state : nullptr;
 }
 
+// Anything but text that the document's own content gets finishes the text before it.
+void finishText(void* userData) {
+    if (ParseState* state = mainParseOf(userData)) fitFinishedText(state->main);
+}
+
 void onStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                     const xmlChar** attributes) {
+    ParseState* state = mainParseOf(userData);
+    if (state) fitFinishedText(state->main);
     xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                           defaultedCount, attributes);
-    ParseState* state = mainParseOf(userData);
     xmlNodePtr element = state ? state->main->node : nullptr;
     if (element && element->type == XML_ELEMENT_NODE) state->whiteSpace.elementStarted(element);
 }
@@ -87,8 +94,29 @@ void onStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
 void onEndElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     ParseState* state = mainParseOf(userData);
     xmlNodePtr element = state ? state->main->node : nullptr;
+    if (state) fitFinishedText(state->main);
     xmlSAX2EndElementNs(userData, localName, prefix, uri);
     if (element) state->whiteSpace.elementEnded(element);
+}
+
+void onReference(void* userData, const xmlChar* name) {
+    finishText(userData);
+    xmlSAX2Reference(userData, name);
+}
+
+void onComment(void* userData, const xmlChar* value) {
+    finishText(userData);
+    xmlSAX2Comment(userData, value);
+}
+
+void onProcessingInstruction(void* userData, const xmlChar* target, const xmlChar* data) {
+    finishText(userData);
+    xmlSAX2ProcessingInstruction(userData, target, data);
+}
+
+void onCData(void* userData, const xmlChar* value, int length) {
+    finishText(userData);
+    xmlSAX2CDataBlock(userData, value, length);
 }
 
 // Errors that reach libxml2's global handler (those raised without a context) are not printed.
@@ -266,6 +294,10 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     if (settings.dropWhiteSpace) {
         ctxt->sax->startElementNs = onStartElement;
         ctxt->sax->endElementNs = onEndElement;
+        ctxt->sax->reference = onReference;
+        ctxt->sax->comment = onComment;
+        ctxt->sax->processingInstruction = onProcessingInstruction;
+        ctxt->sax->cdataBlock = onCData;
     }
 
     bool finished = whole ? xmlParseDocument(ctxt) == 0 : feed(ctxt, usable.substr(head), !illegal);

@@ -43,7 +43,8 @@ int spaceSetting(xmlNodePtr element, bool declaredDefaults) {
 
 void WhiteSpaceRule::elementStarted(xmlNodePtr element) {
     const bool inherited = !open_.empty() && open_.back().preserve;
-    const int setting = spaceSetting(element, declaresAttributes(element->doc));
+    if (declaresAttributes_ < 0) declaresAttributes_ = declaresAttributes(element->doc) ? 1 : 0;
+    const int setting = spaceSetting(element, declaresAttributes_ == 1);
     open_.push_back({element, setting < 0 ? inherited : setting == 1});
 }
 
@@ -61,7 +62,6 @@ void WhiteSpaceRule::elementEnded(xmlNodePtr element) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (isExposedChild(child)) {
-            if (child->type == XML_TEXT_NODE) textRoom_.fit(child);
             ++kept;
         }
         child = next;

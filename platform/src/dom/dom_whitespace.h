@@ -7,8 +7,6 @@
 
 #include <vector>
 
-#include "dom/dom_text_room.h"
-
 namespace qd::dom {
 
 // Applied while the parser builds the document, each element as it ends, while its children are
@@ -18,8 +16,7 @@ class WhiteSpaceRule {
   public:
     // The element was made, with its attributes (those the document type gives by default too).
     void elementStarted(xmlNodePtr element);
-    // Its children are all there. Notes how many stay (see ChildIndex::noteCount) and fits the
-    // room of their texts (see TextRoom).
+    // Its children are all there. Notes how many stay (see ChildIndex::noteCount).
     void elementEnded(xmlNodePtr element);
 
   private:
@@ -28,7 +25,9 @@ class WhiteSpaceRule {
         bool preserve;
     };
     std::vector<Open> open_;
-    TextRoom textRoom_;
+    // Whether the document type declares attributes, whose defaults an element may take xml:space
+    // from: asked at the first element, when the document type is complete.
+    int declaresAttributes_ = -1;
 };
 
 }  // namespace qd::dom
