@@ -138,12 +138,13 @@ void passUnchanged(const char16_t* begin, char16_t*& in, char16_t*& out, const c
 
 }  // namespace
 
-std::size_t collapseWhitespace(std::span<char16_t> text, bool& changed) {
-    // The result is never longer than the text, so it is built in place over the text itself. It
-    // differs from the text when it is shorter, or when a single white-space unit between two words
-    // was not already a space.
-    char16_t* const begin = text.data();
+std::span<char16_t> collapseWhitespace(std::span<char16_t> text, bool& changed) {
+    // The result is never longer than the text, so it is built in place over the text itself, from
+    // its first word unit on: leading white space costs no move. It differs from the text when it is
+    // shorter, or when a single white-space unit between two words was not already a space.
+    char16_t* begin = text.data();
     char16_t* const end = begin + text.size();
+    while (begin != end && isWhiteSpace(*begin)) ++begin;
     char16_t* in = begin;
     char16_t* out = begin;
     bool pending = false;  // white space since the last word unit, after a word
@@ -166,12 +167,14 @@ std::size_t collapseWhitespace(std::span<char16_t> text, bool& changed) {
         }
         *out++ = c;
     }
-    changed = out != end || replaced;
-    return static_cast<std::size_t>(out - begin);
+    changed = begin != text.data() || out != end || replaced;
+    return {begin, out};
 }
 
 bool collapseWhitespace(std::u16string& text) {
     bool changed = false;
-    text.resize(collapseWhitespace(std::span<char16_t>(text), changed));
+    const std::span<char16_t> collapsed = collapseWhitespace(std::span<char16_t>(text), changed);
+    text.erase(0, static_cast<std::size_t>(collapsed.data() - text.data()));
+    text.resize(collapsed.size());
     return changed;
 }

@@ -13,6 +13,6 @@ std::vector<std::u16string> splitString(const std::u16string& text, const std::u
 // Removes white space at both ends and turns every inner run of white space into one U+0020; true
 // when that changed the text.
 bool collapseWhitespace(std::u16string& text);
-// The same over text's own units: the collapsed text is that many units from its start; changed
+// The same over text's own units: the collapsed text is the part returned, inside the text; changed
 // tells whether it differs from the text.
-std::size_t collapseWhitespace(std::span<char16_t> text, bool& changed);
+std::span<char16_t> collapseWhitespace(std::span<char16_t> text, bool& changed);

@@ -43,9 +43,11 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
     const CCSSStyleDef* rule = ruleForTextIn(parent);
     std::u16string_view text = data.view();
     bool normalised = false;
-    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace))
-        text =
-            text.substr(0, collapseWhitespace(std::span<char16_t>(data.GetBSTR(), text.size()), normalised));
+    if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) {
+        const std::span<char16_t> collapsed =
+            collapseWhitespace(std::span<char16_t>(data.GetBSTR(), text.size()), normalised);
+        text = {collapsed.data(), collapsed.size()};
+    }
     if (text.empty()) return;
     if (text == u"\x0001") {
         text = {};

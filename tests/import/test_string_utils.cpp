@@ -106,15 +106,17 @@ std::u16string collapsedByScan(const std::u16string& text) {
 
 TEST(CollapseWhitespace, AgreesWithASingleScanOnMixedTexts) {
     // Long texts cross the blocks the collapse looks at together, with runs at every offset.
-    const char16_t alphabet[] = {u'a', u'Z', u'~', u' ', u' ', u'\t', u'\n', u'\x00E9', u'\x3000', u'\x00A0'};
+    const char16_t alphabet[] = {u'a',  u'Z',      u'~',      u' ',      u' ',      u'\t',     u'\n',
+                                 u'\r', u'\x000B', u'\x00E9', u'\x3000', u'\x00A0', u'\x0120', u'\x8020'};
     std::uint32_t seed = 12345;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         std::u16string text;
-        const int length = round % 80;
+        // Short texts of every length, then texts of many blocks.
+        const int length = round < 3000 ? round % 80 : 16 + round % 240;
         for (int i = 0; i < length; ++i) {
             seed = seed * 1103515245u + 12345u;
             // Mostly letters and single spaces, as real text is.
-            const std::uint32_t pick = (seed >> 16) % 40;
+            const std::uint32_t pick = (seed >> 16) % 44;
             text += pick < 30 ? (pick % 7 == 0 ? u' ' : u'a') : alphabet[pick - 30];
         }
         std::u16string collapsed = text;
