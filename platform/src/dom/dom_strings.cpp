@@ -14,14 +14,6 @@ BSTR newBstr(std::u16string_view text) {
     return SysAllocStringLen(text.empty() ? u"" : text.data(), static_cast<UINT>(text.size()));
 }
 
-BSTR newBstrFromUtf8(std::string_view text) {
-    // Converted straight into the BSTR: UTF-8 never makes more units than it has bytes.
-    return qd::newBstrFilled(text.size(), [text](OLECHAR* room) {
-        bool wellFormed = true;
-        return qd::utf8ToUtf16(text, room, wellFormed);
-    });
-}
-
 std::string utf8FromBstr(BSTR text) {
     if (!text) return {};
     return qd::utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
@@ -100,12 +92,6 @@ Utf8Bstr::Utf8Bstr(BSTR text) {
 
 Utf8Bstr::~Utf8Bstr() {
     if (borrowed_) *borrowed_ = false;
-}
-
-HRESULT returnBstr(std::string_view utf8, BSTR* out) {
-    if (!out) return E_POINTER;
-    *out = newBstrFromUtf8(utf8);
-    return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT returnVariantString(std::string_view utf8, VARIANT* out) {

@@ -6,13 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "com/bstr_room.h"
+#include "kernel/utf.h"
 #include "qdplatform/com.h"
 
 namespace qd::dom {
 
 // A new BSTR holding the text; an empty text gives a non-null empty BSTR. Null on allocation failure.
 BSTR newBstr(std::u16string_view text);
-BSTR newBstrFromUtf8(std::string_view text);
+// Converted straight into the BSTR: UTF-8 never makes more units than it has bytes. Inline: it
+// makes the data of every text a walk reads.
+inline BSTR newBstrFromUtf8(std::string_view text) {
+    return qd::newBstrFilled(text.size(), [text](OLECHAR* room) {
+        bool wellFormed = true;
+        return qd::utf8ToUtf16(text, room, wellFormed);
+    });
+}
 inline BSTR newBstrFromXml(const xmlChar* text) {
     return newBstrFromUtf8(text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view());
 }
@@ -43,7 +52,11 @@ class Utf8Bstr {
 };
 
 // Stores a new BSTR in *out: S_OK, or E_OUTOFMEMORY with *out null.
-HRESULT returnBstr(std::string_view utf8, BSTR* out);
+inline HRESULT returnBstr(std::string_view utf8, BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = newBstrFromUtf8(utf8);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
 
 // *out := VT_BSTR holding the text, or E_OUTOFMEMORY.
 HRESULT returnVariantString(std::string_view utf8, VARIANT* out);
