@@ -45,24 +45,12 @@ bool SlotPool::grow() noexcept {
     return true;
 }
 
-void* SlotPool::allocate() noexcept {
-    if (FreeSlot* slot = free_) {
-        ASAN_UNPOISON_MEMORY_REGION(slot, slotBytes_);
-        free_ = slot->next;
-        return slot;
-    }
+void* SlotPool::fresh() noexcept {
     if (fresh_ == end_ && !grow()) return nullptr;
     void* slot = fresh_;
     fresh_ += slotBytes_;
     ASAN_UNPOISON_MEMORY_REGION(slot, slotBytes_);
     return slot;
-}
-
-void SlotPool::release(void* slot) noexcept {
-    auto* freed = static_cast<FreeSlot*>(slot);
-    freed->next = free_;
-    free_ = freed;
-    ASAN_POISON_MEMORY_REGION(slot, slotBytes_);
 }
 
 }  // namespace qd::dom

@@ -3,6 +3,8 @@
 // in a few frees instead of one per object. Not thread-safe, as the tree that owns it is not.
 #pragma once
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 
 namespace qd::dom {
@@ -16,9 +18,22 @@ class SlotPool {
     // Every slot must have been given back.
     ~SlotPool();
 
-    // A slot, or null when memory runs out.
-    void* allocate() noexcept;
-    void release(void* slot) noexcept;
+    // A slot, or null when memory runs out. Inline: made and given back for every node a walk
+    // reads.
+    void* allocate() noexcept {
+        if (FreeSlot* slot = free_) {
+            ASAN_UNPOISON_MEMORY_REGION(slot, slotBytes_);
+            free_ = slot->next;
+            return slot;
+        }
+        return fresh();
+    }
+    void release(void* slot) noexcept {
+        auto* freed = static_cast<FreeSlot*>(slot);
+        freed->next = free_;
+        free_ = freed;
+        ASAN_POISON_MEMORY_REGION(slot, slotBytes_);
+    }
 
   private:
     struct Block {
@@ -29,6 +44,8 @@ class SlotPool {
     };
 
     bool grow() noexcept;
+    // A slot never used yet, from the newest block or a new one.
+    void* fresh() noexcept;
 
     std::size_t slotBytes_;
     FreeSlot* free_ = nullptr;

@@ -93,10 +93,6 @@ Tree::~Tree() {
     releaseDocument(doc_);
 }
 
-void Tree::release() {
-    if (--refs_ == 0) delete this;
-}
-
 NodeState* Tree::listKeeper(xmlNodePtr parent) const {
     // The document node's object is the document itself, while it shows this tree.
     if (parent->type == XML_DOCUMENT_NODE) return owner_->tree() == this ? owner_ : nullptr;

@@ -42,7 +42,9 @@ class Tree {
     Tree& operator=(const Tree&) = delete;
 
     void addRef() { ++refs_; }
-    void release();
+    void release() {
+        if (--refs_ == 0) delete this;
+    }
 
     Document* owner() const { return owner_; }
     xmlDocPtr doc() const { return doc_; }
