@@ -48,8 +48,13 @@ class ChildIndex {
     }
     // An append to a list that is held keeps it.
     void append(List& list, xmlNodePtr child);
+    // Most lists, read in order, have no entries to give back.
     void forget(List& list) {
-        if (holds(list)) drop(list);
+        if (!holds(list)) return;
+        if (list.items)
+            drop(list);
+        else
+            list = List{};
     }
 
     // What the parser notes on an element whose children are all there: how many of them the DOM

@@ -103,33 +103,6 @@ std::string nameOf(xmlNodePtr node) {
     return name;
 }
 
-DOMNodeType typeOf(xmlNodePtr node) {
-    switch (node->type) {
-        case XML_ELEMENT_NODE:
-            return NODE_ELEMENT;
-        case XML_ATTRIBUTE_NODE:
-            return NODE_ATTRIBUTE;
-        case XML_TEXT_NODE:
-            return NODE_TEXT;
-        case XML_CDATA_SECTION_NODE:
-            return NODE_CDATA_SECTION;
-        case XML_ENTITY_REF_NODE:
-            return NODE_ENTITY_REFERENCE;
-        case XML_PI_NODE:
-            return NODE_PROCESSING_INSTRUCTION;
-        case XML_COMMENT_NODE:
-            return NODE_COMMENT;
-        case XML_DOCUMENT_NODE:
-            return NODE_DOCUMENT;
-        case XML_DTD_NODE:
-            return NODE_DOCUMENT_TYPE;
-        case XML_DOCUMENT_FRAG_NODE:
-            return NODE_DOCUMENT_FRAGMENT;
-        default:
-            return NODE_INVALID;
-    }
-}
-
 HRESULT returnAbsentString(BSTR* out) {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -230,12 +203,6 @@ HRESULT NodeState::setData(std::string_view utf8) {
         xmlNodeSetContentLen(node_, text, static_cast<int>(utf8.size()));
     else
         xmlNodeSetContent(node_, text);
-    return S_OK;
-}
-
-HRESULT NodeState::nodeType(DOMNodeType* type) {
-    if (!type) return E_POINTER;
-    *type = typeOf(node_);
     return S_OK;
 }
 

@@ -49,7 +49,12 @@ class NodeState {
     HRESULT nodeName(BSTR* name);
     HRESULT nodeValue(VARIANT* value);
     HRESULT setNodeValue(const VARIANT& value);
-    HRESULT nodeType(DOMNodeType* type);
+    // Inline: asked of every node a walk reads.
+    HRESULT nodeType(DOMNodeType* type) {
+        if (!type) return E_POINTER;
+        *type = typeOf(node_);
+        return S_OK;
+    }
     HRESULT parentNode(IXMLDOMNode** parent);
     HRESULT childNodes(IXMLDOMNodeList** children);
     HRESULT firstChild(IXMLDOMNode** child);
@@ -72,6 +77,34 @@ class NodeState {
     HRESULT baseName(BSTR* name);
 
   protected:
+    // The DOM's kind of a libxml2 node.
+    static DOMNodeType typeOf(xmlNodePtr node) {
+        switch (node->type) {
+            case XML_ELEMENT_NODE:
+                return NODE_ELEMENT;
+            case XML_ATTRIBUTE_NODE:
+                return NODE_ATTRIBUTE;
+            case XML_TEXT_NODE:
+                return NODE_TEXT;
+            case XML_CDATA_SECTION_NODE:
+                return NODE_CDATA_SECTION;
+            case XML_ENTITY_REF_NODE:
+                return NODE_ENTITY_REFERENCE;
+            case XML_PI_NODE:
+                return NODE_PROCESSING_INSTRUCTION;
+            case XML_COMMENT_NODE:
+                return NODE_COMMENT;
+            case XML_DOCUMENT_NODE:
+                return NODE_DOCUMENT;
+            case XML_DTD_NODE:
+                return NODE_DOCUMENT_TYPE;
+            case XML_DOCUMENT_FRAG_NODE:
+                return NODE_DOCUMENT_FRAGMENT;
+            default:
+                return NODE_INVALID;
+        }
+    }
+
     NodeState(Document* owner, Tree* tree, xmlNodePtr node) : owner_(owner), tree_(tree), node_(node) {}
     virtual ~NodeState() = default;
     // Called when the last reference goes.
