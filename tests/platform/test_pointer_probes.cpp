@@ -36,6 +36,20 @@ void expectLookups(const char* what, const void* p, std::size_t n, bool badRead,
     }
 }
 
+struct ProbeCase {
+    const char* what;
+    char* p;
+    std::size_t n;
+    bool badRead, badWrite;
+};
+
+// The probes and both lookups agree with the case.
+void expectProbes(const ProbeCase& c) {
+    EXPECT_EQ(IsBadReadPtr(c.p, c.n) != FALSE, c.badRead) << c.what;
+    EXPECT_EQ(IsBadWritePtr(c.p, c.n) != FALSE, c.badWrite) << c.what;
+    expectLookups(c.what, c.p, c.n, c.badRead, c.badWrite);
+}
+
 // Three pages: read-write, read-only, inaccessible; and an unmapped page after them.
 class PointerProbes : public ::testing::Test {
   protected:
@@ -59,13 +73,7 @@ class PointerProbes : public ::testing::Test {
 };
 
 TEST_F(PointerProbes, Ranges) {
-    struct Case {
-        const char* what;
-        char* p;
-        std::size_t n;
-        bool badRead, badWrite;
-    };
-    const Case cases[] = {
+    const ProbeCase cases[] = {
         {"read-write page", rw(), page_, false, false},
         {"one byte", rw() + 7, 1, false, false},
         {"read-only page", ro(), 8, false, true},
@@ -80,11 +88,7 @@ TEST_F(PointerProbes, Ranges) {
         {"wraps the address space", rw(), ~std::size_t{0}, true, true},
         {"low address", reinterpret_cast<char*>(std::uintptr_t{0x1000}), 8, true, true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsBadReadPtr(c.p, c.n) != FALSE, c.badRead) << c.what;
-        EXPECT_EQ(IsBadWritePtr(c.p, c.n) != FALSE, c.badWrite) << c.what;
-        expectLookups(c.what, c.p, c.n, c.badRead, c.badWrite);
-    }
+    for (const ProbeCase& c : cases) expectProbes(c);
 }
 
 TEST_F(PointerProbes, ProbesLeaveMemoryAsItWas) {
@@ -137,13 +141,7 @@ TEST(PointerProbesOther, ManyMappingsAndLongLines) {
     char* fileAt = base + (kPages - 4) * page;
     ASSERT_EQ(::mmap(fileAt, page, PROT_READ, MAP_SHARED | MAP_FIXED, file, 0), fileAt);
 
-    struct Case {
-        const char* what;
-        char* p;
-        std::size_t n;
-        bool badRead, badWrite;
-    };
-    const Case cases[] = {
+    const ProbeCase cases[] = {
         {"all the pages", base, (kPages - 1) * page, false, true},
         {"the last writable page", base + (kPages - 2) * page, page, false, false},
         {"the file's page", fileAt, page, false, true},
@@ -152,11 +150,7 @@ TEST(PointerProbesOther, ManyMappingsAndLongLines) {
         {"the page after the file, writable", fileAt + 2 * page, page, false, false},
         {"into the unmapped last page", base + (kPages - 2) * page, 2 * page, true, true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsBadReadPtr(c.p, c.n) != FALSE, c.badRead) << c.what;
-        EXPECT_EQ(IsBadWritePtr(c.p, c.n) != FALSE, c.badWrite) << c.what;
-        expectLookups(c.what, c.p, c.n, c.badRead, c.badWrite);
-    }
+    for (const ProbeCase& c : cases) expectProbes(c);
 
     ::munmap(base, (kPages - 1) * page);
     ::close(file);
