@@ -148,6 +148,66 @@ std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u1
     return value.bstrVal ? std::u16string(value.bstrVal) : std::u16string();
 }
 
+std::u16string nodeValueText(IXMLDOMNode* node) {
+    require(node);
+    _variant_t value;
+    check(node->get_nodeValue(&value));
+    if (value.vt != VT_BSTR) check(VariantChangeType(&value, &value, 0, VT_BSTR));
+    return value.bstrVal ? std::u16string(value.bstrVal) : std::u16string();
+}
+
+IXMLDOMNamedNodeMapPtr attributes(IXMLDOMNode* node) {
+    require(node);
+    IXMLDOMNamedNodeMapPtr map;
+    check(node->get_attributes(&map));
+    return map;
+}
+
+LONG mapLength(IXMLDOMNamedNodeMap* map) {
+    require(map);
+    LONG length = 0;
+    check(map->get_length(&length));
+    return length;
+}
+
+IXMLDOMNodePtr mapItem(IXMLDOMNamedNodeMap* map, LONG index) {
+    require(map);
+    IXMLDOMNodePtr item;
+    check(map->get_item(index, &item));
+    return item;
+}
+
+namespace {
+
+std::u16string takeBstr(HRESULT hr, BSTR raw) {
+    _bstr_t owned(raw, false);
+    check(hr);
+    const OLECHAR* units = static_cast<const OLECHAR*>(owned);
+    return units ? std::u16string(units, owned.length()) : std::u16string();
+}
+
+IXMLDOMProcessingInstructionPtr asInstruction(IXMLDOMNode* node) {
+    IXMLDOMProcessingInstructionPtr pi = queryInterface<IXMLDOMProcessingInstruction>(node);
+    require(pi.GetInterfacePtr());
+    return pi;
+}
+
+}  // namespace
+
+std::u16string piTarget(IXMLDOMNode* node) {
+    IXMLDOMProcessingInstructionPtr pi = asInstruction(node);
+    BSTR raw = nullptr;
+    const HRESULT hr = pi->get_target(&raw);
+    return takeBstr(hr, raw);
+}
+
+std::u16string piData(IXMLDOMNode* node) {
+    IXMLDOMProcessingInstructionPtr pi = asInstruction(node);
+    BSTR raw = nullptr;
+    const HRESULT hr = pi->get_data(&raw);
+    return takeBstr(hr, raw);
+}
+
 IXMLDOMDocumentPtr createDocument() {
     IXMLDOMDocumentPtr doc;
     CLSID clsid{};
@@ -193,6 +253,21 @@ IXMLDOMNodePtr documentElement(IXMLDOMDocument* doc) {
     IXMLDOMNodePtr node = queryNode(element);
     require(node.GetInterfacePtr());
     return node;
+}
+
+IXMLDOMNodePtr doctype(IXMLDOMDocument* doc) {
+    require(doc);
+    IXMLDOMDocumentTypePtr type;
+    check(doc->get_doctype(&type));
+    if (!type) return IXMLDOMNodePtr();
+    return queryNode(type);
+}
+
+std::u16string url(IXMLDOMDocument* doc) {
+    require(doc);
+    BSTR raw = nullptr;
+    const HRESULT hr = doc->get_url(&raw);
+    return takeBstr(hr, raw);
 }
 
 void setAsync(IXMLDOMDocument* doc, bool on) {

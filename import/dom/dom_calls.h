@@ -52,12 +52,26 @@ void putText(IXMLDOMNode* node, std::u16string_view text);
 _bstr_t characterData(IXMLDOMNode* node);
 // The value of the element's attribute when it exists.
 std::optional<std::u16string> attributeValue(IXMLDOMNode* element, const std::u16string& name);
+// The node's value converted to a string; a value that cannot be converted raises _com_error.
+std::u16string nodeValueText(IXMLDOMNode* node);
+// The node's attribute map, none when the node has none.
+IXMLDOMNamedNodeMapPtr attributes(IXMLDOMNode* node);
+LONG mapLength(IXMLDOMNamedNodeMap* map);
+IXMLDOMNodePtr mapItem(IXMLDOMNamedNodeMap* map, LONG index);
+
+// Processing instructions: a node that is not one raises _com_error E_POINTER.
+std::u16string piTarget(IXMLDOMNode* pi);
+std::u16string piData(IXMLDOMNode* pi);
 
 // Documents.
 IXMLDOMDocumentPtr createDocument();
 IXMLDOMNodePtr createTextNode(IXMLDOMDocument* doc, const std::u16string& text);
 IXMLDOMNodePtr createElement(IXMLDOMDocument* doc, const std::u16string& name);
 IXMLDOMNodePtr documentElement(IXMLDOMDocument* doc);
+// The document type node, none when the document has no declaration.
+IXMLDOMNodePtr doctype(IXMLDOMDocument* doc);
+// The location the document was loaded from, empty when it has none.
+std::u16string url(IXMLDOMDocument* doc);
 void setAsync(IXMLDOMDocument* doc, bool on);
 void setValidateOnParse(IXMLDOMDocument* doc, bool on);
 void setPreserveWhiteSpace(IXMLDOMDocument* doc, bool on);

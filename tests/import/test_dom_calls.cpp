@@ -71,6 +71,38 @@ TEST_F(DomCalls, NodesCompareByIdentity) {
     EXPECT_EQ(dom::nodeType(dom::listItem(dom::childNodes(root()), 1)), NODE_COMMENT);
 }
 
+TEST_F(DomCalls, DocumentTypeAndInstructionsAreRead) {
+    _bstr_t xml(u"<?xml-stylesheet href=\"a.css\"?><!DOCTYPE doc PUBLIC \"-//x//y\" \"d.dtd\"><doc/>");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(doc->loadXML(xml.GetBSTR(), &ok), S_OK);
+    IXMLDOMNodePtr pi = dom::listItem(dom::childNodes(dom::asNode(doc)), 0);
+    EXPECT_EQ(dom::piTarget(pi), u"xml-stylesheet");
+    EXPECT_EQ(dom::piData(pi), u"href=\"a.css\"");
+    EXPECT_EQ(raised([this] { dom::piTarget(root()); }), E_POINTER);
+
+    IXMLDOMNodePtr type = dom::doctype(doc);
+    ASSERT_TRUE(type);
+    IXMLDOMNamedNodeMapPtr attrs = dom::attributes(type);
+    ASSERT_TRUE(attrs);
+    ASSERT_EQ(dom::mapLength(attrs), 2);
+    EXPECT_EQ(dom::nodeName(dom::mapItem(attrs, 1)), u"SYSTEM");
+    EXPECT_EQ(dom::nodeValueText(dom::mapItem(attrs, 1)), u"d.dtd");
+    EXPECT_FALSE(dom::mapItem(attrs, 2));
+    EXPECT_EQ(dom::url(doc), u"");
+    EXPECT_FALSE(dom::attributes(pi));
+}
+
+TEST_F(DomCalls, NodeValuesOfEveryKindBecomeText) {
+    EXPECT_EQ(dom::nodeValueText(dom::listItem(dom::childNodes(root()), 1)), u"c");
+    // An element's value is null, which no string conversion takes.
+    const HRESULT hr = raised([this] { dom::nodeValueText(root()); });
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_NE(hr, E_POINTER);
+    IXMLDOMNodePtr none;
+    EXPECT_EQ(raised([&] { dom::nodeValueText(none); }), E_POINTER);
+    EXPECT_FALSE(dom::doctype(doc));
+}
+
 TEST_F(DomCalls, FailingCallsRaiseTheirResult) {
     // An element name the DOM refuses.
     const HRESULT hr = raised([this] { dom::createElement(doc, u"not a name"); });
