@@ -34,7 +34,10 @@ TEST(DtdLoad, Decodings) {
         {"UTF-16 of only its byte-order mark", "\xFF\xFE", ""},
         {"a byte-order mark inside UTF-16 is a character", utf16(u"\uFEFF<!ELEMENT a EMPTY>", true), ""},
         {"UTF-8 of a single byte", "<", ""},
-        {"bytes that are not UTF-8 read as replacement characters", "<!ELEMENT caf\xE9 EMPTY>", "caf"},
+        {"bytes that are not UTF-8 are read in the ANSI code page", "<!ELEMENT caf\xE9 (na\xEFve)>",
+         "caf\\u00E9 na\\u00EFve"},
+        {"one bad sequence at the end sends the whole text to ANSI",
+         "<!ELEMENT x\xC3\x9A (b)><!ELEMENT \xC0 EMPTY>", "x\\u00C3\\u0161 b \\u00C0"},
         {"a NUL ends the text", std::string("<!ELEMENT a EMPTY>\0<!ELEMENT b EMPTY>", 37), "a"},
     };
     for (const auto& c : cases) {
