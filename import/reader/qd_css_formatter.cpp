@@ -3,6 +3,7 @@
 
 #include "import/css/css_style_def.h"
 #include "import/dom/dom_calls.h"
+#include "import/reader/dtd_element_styles.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
 #include "frame/filter_params.h"
@@ -61,7 +62,3 @@ std::shared_ptr<FmtObject> QdCssFormatter::generate(const BYTE* bytes, DWORD* co
 }
 
 void QdCssFormatter::processStylesheetInstruction(IXMLDOMNode* /*node*/) {}
-
-void QdCssFormatter::processDoctype(IXMLDOMNode* /*node*/) {}
-
-void QdCssFormatter::ensureDtdElementStyle(IXMLDOMDocument* /*doc*/, const ContentNode& /*node*/) {}

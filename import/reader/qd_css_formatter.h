@@ -19,6 +19,7 @@ class FmtObject;
 class TextBlock;
 class Paragraph;
 class StyleDefBase;
+class DtdStyleSettler;
 struct FilterParams;
 
 enum ImportPass : int { SinglePass = 0, FirstPass = 1, SecondPass = 2, PassesDone = 3 };
@@ -57,7 +58,9 @@ class QdCssFormatter : public QdReader {
     // Stylesheet instructions, the document type and declared elements: handled by the
     // stylesheet and DTD support; until then these leave the document as it is.
     void processStylesheetInstruction(IXMLDOMNode* node);
+    // Loads the external DTD that the document type node names by its system identifier.
     void processDoctype(IXMLDOMNode* node);
+    // Gives a declared element a style through the chain of its containers (after the walk).
     void ensureDtdElementStyle(IXMLDOMDocument* doc, const ContentNode& node);
 
     // Read access for tests and the table support.
@@ -70,6 +73,8 @@ class QdCssFormatter : public QdReader {
     TextBlock* textBlock = nullptr;
     CssRuleMap cssRules;
     std::unique_ptr<DtdReader> dtdReader;
+    // What settling declared elements learnt so far in this import.
+    std::unique_ptr<DtdStyleSettler> dtdStyleSettler;
     std::vector<std::shared_ptr<TableContext>> tableStack;
     bool paragraphPending = false;
     bool skipText = false;
