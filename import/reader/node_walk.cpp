@@ -84,7 +84,11 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 processElement(node);
                 break;
             case NODE_TEXT:
+            case NODE_CDATA_SECTION:
                 if (pass != FirstPass) processText(node, parent);
+                break;
+            case NODE_ENTITY_REFERENCE:
+                processEntityReference(node, parent);
                 break;
             case NODE_PROCESSING_INSTRUCTION:
                 processStylesheetInstruction(node);
@@ -93,8 +97,6 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 if (!dtdReader->loaded) processDoctype(node);
                 break;
             case NODE_ATTRIBUTE:
-            case NODE_CDATA_SECTION:
-            case NODE_ENTITY_REFERENCE:
             case NODE_ENTITY:
             case NODE_COMMENT:
             case NODE_NOTATION:
@@ -116,11 +118,36 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
 void QdCssFormatter::processChildren(IXMLDOMNode* node) {
     IXMLDOMNodeListPtr children = dom::childNodes(node);
     const LONG count = dom::listLength(children);
+    // An empty element of an entity's content cannot take the placeholder text: what the placeholder
+    // would give is imported in its place.
+    if (count == 0 && entityDepth > 0 && pass != FirstPass && node == scopeElement &&
+        !isTransparentWhenEmpty(scopeRule ? scopeRule->display : CssDisplay::kNone)) {
+        if (!skipText) importText({}, node);
+        return;
+    }
     for (LONG i = 0; i < count; ++i) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
         // A list that has no node where its length promised one ends this node's handling.
         dom::require(child.GetInterfacePtr());
         processNode(child, node);
+    }
+}
+
+// An entity's content stands where the reference stands: its nodes are walked as children of the
+// reference's parent. It is shared by every reference to the entity, so the walk leaves it as it is.
+void QdCssFormatter::processEntityReference(IXMLDOMNode* reference, IXMLDOMNode* parent) {
+    IXMLDOMNodePtr asked;
+    if (parent == nullptr) {
+        asked = dom::parentNode(reference);
+        parent = asked;
+    }
+    DepthCount inside(entityDepth);
+    IXMLDOMNodeListPtr children = dom::childNodes(reference);
+    const LONG count = dom::listLength(children);
+    for (LONG i = 0; i < count; ++i) {
+        IXMLDOMNodePtr child = dom::listItem(children, i);
+        dom::require(child.GetInterfacePtr());
+        processNode(child, parent);
     }
 }
 
@@ -142,7 +169,7 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     scopeRule = rule;
     scopeRuleCount = cssRules.size();
 
-    if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
+    if (pass != FirstPass && entityDepth == 0 && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
         IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
         IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
         dom::appendChild(element, placeholder);

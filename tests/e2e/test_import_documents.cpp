@@ -31,7 +31,7 @@ TEST_F(ImportDocuments, EverySourceGivesTheSameDocument) {
         {"Rivers", "title"},
         {"Most rivers start as springs & melting snow.", "para"},
         {"", "note"},
-        {"Published by for readers.", "para"},
+        {"Published by Quill for all readers.", "para"},
     };
     for (Source source : kAllSources) {
         SCOPED_TRACE(e2e::sourceName(source));
@@ -43,6 +43,43 @@ TEST_F(ImportDocuments, EverySourceGivesTheSameDocument) {
         const bool inMemory = source == Source::Bytes || source == Source::Global || source == Source::File;
         EXPECT_EQ(outcome.used, inMemory ? kBook.size() : 0u);
     }
+}
+
+TEST_F(ImportDocuments, CdataAndEntityTextFromEverySource) {
+    const std::string doc =
+        "<!DOCTYPE doc [<!ENTITY e \"  x  <q>in q</q><x/>\"><!ENTITY n \"[&e;]\">]>"
+        "<doc><p>a <![CDATA[<b>  c</b>]]> &n; z</p><w>&e;</w><p>end</p></doc>";
+    const std::vector<Para> expected = {
+        {"a <b> c</b> [ x", "p"},
+        {"in q", "q"},
+        {"", "x"},
+        {"] z", "p"},
+        {"x", "w"},
+        {"in q", "q"},
+        {"", "x"},
+        {"end", "p"},
+    };
+    for (Source source : kAllSources) {
+        SCOPED_TRACE(e2e::sourceName(source));
+        Outcome outcome = e2e::importAs(source, doc);
+        ASSERT_EQ(outcome.code, ResultOk);
+        EXPECT_EQ(e2e::paragraphs(outcome.doc), expected);
+    }
+}
+
+TEST_F(ImportDocuments, HostDocumentKeepsItsEntityContentAndTakesItsCdataNormalised) {
+    IXMLDOMDocumentPtr host = e2e::hostDocument(
+        "<!DOCTYPE doc [<!ENTITY e \"  s  p  \">]><doc><p>&e;</p><p><![CDATA[  c  d ]]></p></doc>");
+    FilterParams params = FilterParamsBuilder().hostDocument(host).build();
+    Outcome outcome = e2e::importAs(Source::Bytes, "", params);
+    ASSERT_EQ(outcome.code, ResultOk);
+    EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"s p", "p"}, {"c d", "p"}}));
+    BSTR xml = nullptr;
+    ASSERT_EQ(host->get_xml(&xml), S_OK);
+    const std::string text = e2e::narrow(xml);
+    SysFreeString(xml);
+    EXPECT_NE(text.find("<p>&e;</p>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<![CDATA[c d]]>"), std::string::npos) << text;
 }
 
 TEST_F(ImportDocuments, EverySourceReportsADocumentThatDoesNotParse) {
