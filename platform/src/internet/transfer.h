@@ -3,6 +3,8 @@
 // statuses, certificate checks on, the platform's time-outs.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,12 @@ struct TransferOptions {
     std::string proxyName;
     std::string proxyBypass;
     std::vector<std::string> headers;
+    // Limits of a transfer made for someone else's document: none when left as they are. With
+    // httpOnly set, only http and https are spoken, also for redirects.
+    bool httpOnly = false;
+    long maxRedirects = -1;
+    std::size_t maxBytes = 0;                // the body stops once it would pass this many bytes
+    std::chrono::milliseconds timeLimit{0};  // the whole transfer, connecting included
 };
 
 struct Transfer {
@@ -25,6 +33,7 @@ struct Transfer {
         Complete,  // body is the whole resource, possibly empty
     } outcome = Outcome::Refused;
     std::string body;
+    bool tooLarge = false;  // stopped at maxBytes: body holds no more than that
 };
 
 // The URL as libcurl takes it: UTF-8 with non-ASCII bytes, spaces and control characters
