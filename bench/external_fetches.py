@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a document's external resources cost the DOM: requests, seconds and peak memory.
 
-Starts its own server on 127.0.0.1 (a free port), writes three documents into a temporary
+Starts its own server on 127.0.0.1 (a free port), writes four documents into a temporary
 folder and imports each with qdxml-import under /usr/bin/time, the address space limited
 to 3 GiB so that an unbounded fetch cannot take the machine's memory:
   refs100   100 references to one remote parameter entity
