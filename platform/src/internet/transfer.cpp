@@ -47,19 +47,16 @@ bool hasAllowedScheme(std::u16string_view url) {
 }
 
 struct Collected {
-    qd::Transfer* transfer;
+    std::string* body;
     std::size_t maxBytes;
 };
 
 size_t collect(char* data, size_t size, size_t count, void* target) {
     auto* collected = static_cast<Collected*>(target);
-    std::string& body = collected->transfer->body;
+    std::string& body = *collected->body;
     const size_t n = size * count;
     // Returning less than was given ends the transfer as a write error: what arrived so far is kept.
-    if (collected->maxBytes != 0 && n > collected->maxBytes - body.size()) {
-        collected->transfer->tooLarge = true;
-        return 0;
-    }
+    if (collected->maxBytes != 0 && n > collected->maxBytes - body.size()) return 0;
     try {
         body.append(data, n);
     } catch (const std::bad_alloc&) {
@@ -142,7 +139,7 @@ Transfer transferUrl(std::u16string_view url, const TransferOptions& options) {
         easy.headers = grown;
     }
     if (easy.headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, easy.headers);
-    Collected collected{&result, options.maxBytes};
+    Collected collected{&result.body, options.maxBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
     qdCounterAdd(QD_COUNT_INTERNET_OPEN_URL, 1);

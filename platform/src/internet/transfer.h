@@ -17,8 +17,9 @@ struct TransferOptions {
     std::string proxyName;
     std::string proxyBypass;
     std::vector<std::string> headers;
-    // Limits of a transfer made for someone else's document: none when left as they are. With
-    // httpOnly set, only http and https are spoken, also for redirects.
+    // Limits of a transfer made for a document's resources; left as they are, the usual policy holds
+    // (the three schemes, 20 redirects, any size, the platform's time-outs). With httpOnly set, only
+    // http and https are spoken, also for redirects.
     bool httpOnly = false;
     long maxRedirects = -1;
     std::size_t maxBytes = 0;                // the body stops once it would pass this many bytes
@@ -33,7 +34,6 @@ struct Transfer {
         Complete,  // body is the whole resource, possibly empty
     } outcome = Outcome::Refused;
     std::string body;
-    bool tooLarge = false;  // stopped at maxBytes: body holds no more than that
 };
 
 // The URL as libcurl takes it: UTF-8 with non-ASCII bytes, spaces and control characters
