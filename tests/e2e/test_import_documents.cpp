@@ -190,4 +190,20 @@ TEST_F(ImportDocuments, SecondPassImportsTheHostsNodeWithTheWholeDocumentsStyles
     EXPECT_EQ(e2e::styleNames(outcome.doc), (std::vector<std::string>{"[Default]", "doc", "h", "p", "q"}));
 }
 
+TEST_F(ImportDocuments, TheFirstPassTakesTheStylesOfElementsInsideEntities) {
+    IXMLDOMDocumentPtr host = e2e::hostDocument(
+        "<!DOCTYPE doc [<!ENTITY e \"<h>title</h>\">]><doc>&e;<p>one</p><q>two &e;</q></doc>");
+    IXMLDOMElement* rootRaw = nullptr;
+    ASSERT_EQ(host->get_documentElement(&rootRaw), S_OK);
+    IXMLDOMElementPtr root(rootRaw, false);
+    IXMLDOMNode* q = nullptr;
+    ASSERT_EQ(root->get_lastChild(&q), S_OK);
+    IXMLDOMNodePtr node(q, false);
+    FilterParams params = FilterParamsBuilder().hostDocument(host).secondPassNode(node).build();
+    Outcome outcome = e2e::importAs(Source::Bytes, "", params);
+    ASSERT_EQ(outcome.code, ResultOk);
+    EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"two", "q"}, {"title", "h"}}));
+    EXPECT_EQ(e2e::styleNames(outcome.doc), (std::vector<std::string>{"[Default]", "doc", "h", "p", "q"}));
+}
+
 }  // namespace
