@@ -101,6 +101,32 @@ TEST_F(ImportDocuments, TrailingPaddingIsLeftOutOfTheCount) {
     }
 }
 
+TEST_F(ImportDocuments, DocumentsInOtherEncodingsImportAndTheirPaddingIsLeftOutWhereItIsFound) {
+    std::string ucs4;
+    for (char c : std::string("<doc><p>wide</p></doc>")) ucs4 += std::string(3, '\0') + c;
+    const std::string jis =
+        "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><doc><p>\x1B$BF|K\\\x1B(B</p></doc>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        DWORD used;
+        std::string text;
+    } cases[] = {
+        {"UCS-4", ucs4, static_cast<DWORD>(ucs4.size()), "wide"},
+        {"UCS-4 padded", ucs4 + std::string(8, '\0'), static_cast<DWORD>(ucs4.size()), "wide"},
+        {"ISO-2022-JP", jis, static_cast<DWORD>(jis.size()), "??"},
+        // Not read by the character scan, the parser takes the padding for the end of the input.
+        {"ISO-2022-JP padded", jis + std::string(3, '\0'), static_cast<DWORD>(jis.size() + 3), "??"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome = e2e::importAs(Source::Bytes, c.bytes);
+        ASSERT_EQ(outcome.code, ResultOk);
+        EXPECT_EQ(outcome.used, c.used);
+        EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{c.text, "p"}}));
+    }
+}
+
 TEST_F(ImportDocuments, DocumentAboveTenMegabytesImportsWhole) {
     // Sources, byte arrays and result streams of megabytes take other memory than small ones.
     std::string doc = "<doc>";
