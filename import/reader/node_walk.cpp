@@ -33,6 +33,20 @@ class DepthCount {
     int& depth_;
 };
 
+// Called while a failure is handled: it ends the handling of one node, and the walk goes on with the
+// next sibling; only memory exhausted goes on up and ends the import, since nothing after it could
+// be trusted to work.
+void endNodeOnFailure() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throwCode(ResultNoMemory);
+    } catch (const ResultCodeException& code) {
+        if (code == ResultNoMemory) throw;
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 // What an element changes of the reader's state lasts until the element ends, also when its
@@ -105,13 +119,8 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 processChildren(node);
                 break;
         }
-    } catch (const std::bad_alloc&) {
-        throwCode(ResultNoMemory);
-    } catch (const ResultCodeException& code) {
-        // Memory exhausted ends the import: nothing after it could be trusted to work.
-        if (code == ResultNoMemory) throw;
     } catch (...) {
-        // The failure ends this node only; the walk goes on with its next sibling.
+        endNodeOnFailure();
     }
 }
 
@@ -122,7 +131,12 @@ void QdCssFormatter::processChildren(IXMLDOMNode* node) {
     // would give is imported in its place.
     if (count == 0 && entityDepth > 0 && pass != FirstPass && node == scopeElement &&
         !isTransparentWhenEmpty(scopeRule ? scopeRule->display : CssDisplay::kNone)) {
-        if (!skipText) importText({}, node);
+        // Like the placeholder node's, its failure is its own.
+        try {
+            if (!skipText) importText({}, node);
+        } catch (...) {
+            endNodeOnFailure();
+        }
         return;
     }
     for (LONG i = 0; i < count; ++i) {
