@@ -5,6 +5,7 @@
 
 #include "import/dom/dom_calls.h"
 #include "model/style_record.h"
+#include "qdplatform/qdextras.h"
 #include "tests/dtd/dtd_fixture.h"
 #include "tests/import/reader_harness.h"
 
@@ -38,7 +39,7 @@ std::shared_ptr<FmtObject> importPath(const std::u16string& path, const std::vec
 
 // The document loaded first by the host without its external resources, so that only the import
 // reads the DTD: texts the parser itself would refuse or take long over still reach the import.
-std::shared_ptr<FmtObject> importHostDocument(const std::u16string& path) {
+std::shared_ptr<FmtObject> importHostDocument(const std::u16string& path, int failingCreate = 0) {
     IXMLDOMDocumentPtr doc = dom::createDocument();
     dom::setAsync(doc, false);
     dom::setValidateOnParse(doc, false);
@@ -49,7 +50,10 @@ std::shared_ptr<FmtObject> importHostDocument(const std::u16string& path) {
     params.hostDocument = doc.GetInterfacePtr();
     QdCssFormatter reader(&params);
     DWORD count = 0;
-    return reader.generate(nullptr, &count, false);
+    if (failingCreate > 0) qdFailAfter(QD_FAIL_DOM_CREATE, failingCreate);
+    auto result = reader.generate(nullptr, &count, false);
+    qdFailReset();
+    return result;
 }
 
 constexpr const char* kDoc = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"d.dtd\"><r><a>t</a></r>";
@@ -218,6 +222,23 @@ TEST(DtdStyles, ProcessDoctypeUntilLoaded) {
     QdCssFormatter other(&fresh);
     other.processDoctype(dom::documentElement(doc));
     EXPECT_FALSE(other.dtdReader->loaded);
+    // Nor does a node without an attribute map, which the DOM answers with none.
+    IXMLDOMNodePtr a = dom::listItem(dom::childNodes(dom::documentElement(doc)), 0);
+    other.processDoctype(dom::listItem(dom::childNodes(a), 0));
+    EXPECT_FALSE(other.dtdReader->loaded);
+}
+
+// A DOM failure while one declaration's style is made leaves that one without a style; the
+// declarations after it are still handled.
+TEST(DtdStyles, FailingDomCallEndsOneDeclarationOnly) {
+    harness::ComApartment com;
+    TempFolder folder;
+    folder.write("doc.xml", kDoc);
+    folder.write("d.dtd", "<!ELEMENT r (a, b, c)><!ELEMENT a (#PCDATA)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>");
+    EXPECT_EQ(styles(*importHostDocument(folder.url("doc.xml"))),
+              "[Default]<> P 0; r<[Default]> P 2; a<r> P 19; b<r> P 1A; c<r> P 1A");
+    EXPECT_EQ(styles(*importHostDocument(folder.url("doc.xml"), 1)),
+              "[Default]<> P 0; r<[Default]> P 2; a<r> P 19; c<r> P 1A");
 }
 
 // A DTD that would take the parse past its bounds: the import finishes with what was stored.
