@@ -84,7 +84,8 @@ bool DtdReader::expandReference() {
         std::uint32_t value = 0;
         int digits = 0;
         while (!atEnd && isDigit(current, hex)) {
-            // Past the last character a reference may name the value only has to stay past it.
+            // Once past the last character a reference may name, the value only has to stay
+            // past it: it saturates instead of wrapping round to a character.
             if (value <= 0xFFFD) value = value * (hex ? 16u : 10u) + digitValue(current);
             ++digits;
             nextChar();
