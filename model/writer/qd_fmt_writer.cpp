@@ -18,6 +18,7 @@
 #include "model/text_block.h"
 #include "model/writer/record_buffer.h"
 #include "model/writer/sized_output.h"
+#include "model/writer/text_block_parts.h"
 
 namespace {
 
@@ -254,22 +255,6 @@ void QDFmtWriter::put(const Record& record) {
     std::memcpy(room(sizeof(Record)), &record, sizeof(Record));
 }
 
-template <class Record, class List, class Make>
-void QDFmtWriter::putEach(const List& list, Make make) {
-    // As many records at a time as the piece has room for.
-    constexpr std::size_t kPerPiece = kPieceBytes / sizeof(Record);
-    auto item = list.begin();
-    for (std::size_t left = list.size(); left != 0;) {
-        const std::size_t count = std::min(left, kPerPiece);
-        char* at = room(count * sizeof(Record));
-        for (std::size_t i = 0; i < count; ++i, ++item) {
-            const Record record = make(*item);
-            std::memcpy(at + i * sizeof(Record), &record, sizeof(Record));
-        }
-        left -= count;
-    }
-}
-
 void QDFmtWriter::flush() {
     if (pendingBytes_ == 0) return;
     stream_.write(pending_.get(), static_cast<std::streamsize>(pendingBytes_));
@@ -400,23 +385,8 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         writeBytes(counts.data(), counts.size());
         settle();
 
-        // The records of the many runs and paragraphs go straight in; the visit settles once at its end.
-        putEach<RunRecord>(block.runs(), runRecord);
-        for (const auto& font : block.fonts()) visitFontDef(*font);
-        putEach<ParagraphRecord>(block.paragraphs(),
-                                 [](const ParagraphPtr& p) { return paragraphRecord(*p); });
-        for (const auto& format : block.paraFormats()) visitParaDef(*format);
-        for (const auto& row : block.rows()) visitRow(*row);
-        for (const auto& format : block.cellFormats()) visitCellFormat(*format);
-        for (const auto& link : block.links()) visitLink(*link);
-        for (const auto& font : block.fonts()) visitFontDefExt(*font);
-        writeBytes(&block.blockRecord(), sizeof(BlockRecord));
-        for (const auto& format : block.paraFormats()) visitParaDefExt(*format);
-        if (styleParts) {
-            putEach<StyleNumberRecord>(block.runs(), runStyleRecord);
-            putEach<StyleNumberRecord>(block.paragraphs(),
-                                       [](const ParagraphPtr& p) { return paragraphStyleRecord(*p); });
-        }
+        visitTextBlockParts(*this, block, styleParts,
+                            [this](const BlockRecord& record) { writeBytes(&record, sizeof record); });
         RecordBuffer<2> names;
         names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
         writeBytes(names.data(), names.size());
