@@ -59,6 +59,8 @@ class QdCssFormatter::ElementScope {
         reader_.scopeName = name_;
         reader_.scopeRule = rule_;
         reader_.scopeRuleCount = ruleCount_;
+        // A placeholder belongs to the element that was empty, and never outlives its handling.
+        reader_.placeholderFor = nullptr;
     }
     ElementScope(const ElementScope&) = delete;
     ElementScope& operator=(const ElementScope&) = delete;
@@ -74,11 +76,31 @@ class QdCssFormatter::ElementScope {
     std::size_t ruleCount_;
 };
 
+namespace {
+
+// Runs the handling of one node: every failure ends that node only, except memory running out,
+// which ends the import.
+template <class Handle>
+void handleNode(Handle handle) {
+    try {
+        handle();
+    } catch (const std::bad_alloc&) {
+        throwCode(ResultNoMemory);
+    } catch (const ResultCodeException& code) {
+        // Memory exhausted ends the import: nothing after it could be trusted to work.
+        if (code == ResultNoMemory) throw;
+    } catch (...) {
+        // The failure ends this node only; the walk goes on with its next sibling.
+    }
+}
+
+}  // namespace
+
 void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     if (pass == PassesDone || node == nullptr) return;
     DepthCount depth(walkDepth);
     if (walkDepth > kMaxDomDepth) return;  // handled like a node whose handling failed
-    try {
+    handleNode([&] {
         switch (dom::nodeType(node)) {
             case NODE_ELEMENT:
                 processElement(node);
@@ -103,17 +125,26 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 processChildren(node);
                 break;
         }
-    } catch (const std::bad_alloc&) {
-        throwCode(ResultNoMemory);
-    } catch (const ResultCodeException& code) {
-        // Memory exhausted ends the import: nothing after it could be trusted to work.
-        if (code == ResultNoMemory) throw;
-    } catch (...) {
-        // The failure ends this node only; the walk goes on with its next sibling.
-    }
+    });
+}
+
+void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
+    if (pass == PassesDone) return;
+    DepthCount depth(walkDepth);
+    if (walkDepth > kMaxDomDepth) return;
+    // The placeholder's one character is taken away by the text import whatever the white-space rule:
+    // what is left is an empty text, which still opens its paragraph.
+    handleNode([&] {
+        if (!skipText) importText({}, element);
+    });
 }
 
 void QdCssFormatter::processChildren(IXMLDOMNode* node) {
+    if (node == placeholderFor) {
+        placeholderFor = nullptr;
+        processPlaceholder(node);
+        return;
+    }
     IXMLDOMNodeListPtr children = dom::childNodes(node);
     const LONG count = dom::listLength(children);
     for (LONG i = 0; i < count; ++i) {
@@ -142,10 +173,15 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     scopeRule = rule;
     scopeRuleCount = cssRules.size();
 
+    placeholderFor = nullptr;
     if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
-        IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
-        IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
-        dom::appendChild(element, placeholder);
+        if (walkedNodesSeen()) {
+            IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
+            IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
+            dom::appendChild(element, placeholder);
+        } else {
+            placeholderFor = element;
+        }
     }
     skipText = false;
 
