@@ -191,8 +191,19 @@ class QDFmtWriter::Nested {
 // A document visit writes in place from the sized output's reservation to the visit's end.
 class QDFmtWriter::InPlace {
   public:
-    InPlace(QDFmtWriter& writer, SizedOutput* output) : writer_(writer) { writer_.inPlace_ = output; }
-    ~InPlace() { writer_.inPlace_ = nullptr; }
+    InPlace(QDFmtWriter& writer, SizedOutput* output) : writer_(writer) {
+        writer_.inPlace_ = output;
+        if (output == nullptr) return;
+        writer_.ok_ = true;
+        const std::size_t room = output->room();
+        writer_.window_ = output->take(room);
+        writer_.windowEnd_ = writer_.window_ + room;
+    }
+    ~InPlace() {
+        if (writer_.inPlace_ != nullptr) writer_.inPlace_->giveBack(writer_.unusedWindow());
+        writer_.inPlace_ = nullptr;
+        writer_.window_ = writer_.windowEnd_ = nullptr;
+    }
     InPlace(const InPlace&) = delete;
     InPlace& operator=(const InPlace&) = delete;
 
@@ -232,12 +243,18 @@ void QDFmtWriter::writeDirectly(const void* bytes, std::size_t count) {
     stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
 }
 
-char* QDFmtWriter::inPlace(std::size_t count) {
+// Inline: every record of a document visit asks it for its room.
+[[gnu::always_inline]] inline char* QDFmtWriter::inPlace(std::size_t count) {
     if (inPlace_ == nullptr) return nullptr;
-    char* at = inPlace_->take(count);
+    if (count <= unusedWindow()) {
+        char* at = window_;
+        window_ += count;
+        return at;
+    }
     // Bytes that do not fit go the stream's way, which fails it; so do all after them, to keep their order.
-    if (at == nullptr) inPlace_ = nullptr;
-    return at;
+    inPlace_->giveBack(unusedWindow());
+    inPlace_ = nullptr;
+    return nullptr;
 }
 
 char* QDFmtWriter::room(std::size_t count) {
@@ -252,7 +269,8 @@ char* QDFmtWriter::room(std::size_t count) {
 template <class Record>
 void QDFmtWriter::put(const Record& record) {
     static_assert(sizeof(Record) < kPieceBytes);
-    std::memcpy(room(sizeof(Record)), &record, sizeof(Record));
+    char* at = inPlace(sizeof(Record));
+    std::memcpy(at != nullptr ? at : room(sizeof(Record)), &record, sizeof(Record));
 }
 
 void QDFmtWriter::flush() {
@@ -261,7 +279,9 @@ void QDFmtWriter::flush() {
     pendingBytes_ = 0;
 }
 
-bool QDFmtWriter::settle() {
+[[gnu::always_inline]] inline bool QDFmtWriter::settle() {
+    // Records written in place leave the stream as it was when the visit found it good.
+    if (inPlace_ != nullptr) return ok_;
     if (nesting_ == 0) flush();
     ok_ = stream_.good();
     return ok_;

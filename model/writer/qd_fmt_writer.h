@@ -64,6 +64,7 @@ class QDFmtWriter : public FmtVisitor {
     char* room(std::size_t count);
     // Room for `count` bytes straight in the sized output while a document visit writes there, or none.
     char* inPlace(std::size_t count);
+    std::size_t unusedWindow() const { return static_cast<std::size_t>(windowEnd_ - window_); }
     template <class Record>
     void put(const Record& record);
     // Passes the collected records on, unless a visit that writes nested records is still at work.
@@ -77,6 +78,10 @@ class QDFmtWriter : public FmtVisitor {
     std::unique_ptr<char[]> pending_;
     std::size_t pendingBytes_ = 0;
     int nesting_ = 0;
-    // The sized output that a document visit fills in place; then nothing is collected.
+    // The sized output that a document visit fills in place; then nothing is collected. The visit
+    // takes the whole put area at once and fills it from `window_` on: each record costs a bounds check,
+    // and what is left at the visit's end is given back.
     SizedOutput* inPlace_ = nullptr;
+    char* window_ = nullptr;
+    char* windowEnd_ = nullptr;
 };
