@@ -14,10 +14,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -218,6 +219,33 @@ void BM_ImportAgainstParser(benchmark::State& state, MakeDocument make, HeapMode
     CoUninitialize();
 }
 
+// The stylesheets of the styled and table shapes, written once into a folder of this run's own.
+struct Stylesheets {
+    std::string dir;
+    std::string styled;
+    std::string table;
+    ~Stylesheets() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+std::string writeStylesheet(const std::string& dir, const char* name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return "file://" + path;
+}
+
+const Stylesheets& stylesheets() {
+    static const Stylesheets sheets = [] {
+        char dir[] = "/tmp/qd-bench-XXXXXX";
+        if (mkdtemp(dir) == nullptr) throw std::runtime_error("cannot make a folder for the stylesheets");
+        return Stylesheets{dir, writeStylesheet(dir, "styled.css", shapes::styledStylesheet()),
+                           writeStylesheet(dir, "table.css", shapes::tableStylesheet())};
+    }();
+    return sheets;
+}
+
 struct Shape {
     const char* name;
     const char* argName;
@@ -247,6 +275,18 @@ const Shape kShapes[] = {
      "MB",
      [](std::int64_t mb) { return shapes::reportDocument(static_cast<std::size_t>(mb) * kMegabyte); },
      {{3, 6}, {30, 2}}},
+    {"styled",
+     "MB",
+     [](std::int64_t mb) {
+         return shapes::styledDocument(static_cast<std::size_t>(mb) * kMegabyte, stylesheets().styled);
+     },
+     {{1, 10}, {10, 4}}},
+    {"table",
+     "rows",
+     [](std::int64_t rows) {
+         return shapes::tableDocument(static_cast<std::size_t>(rows), stylesheets().table);
+     },
+     {{1000, 10}, {10000, 4}}},
 };
 
 void registerShapes(HeapMode mode) {
