@@ -33,6 +33,20 @@ class DepthCount {
     int& depth_;
 };
 
+// Called while a failure is handled: it ends the handling of one node, and the walk goes on with the
+// next sibling; only memory exhausted goes on up and ends the import, since nothing after it could
+// be trusted to work.
+void endNodeOnFailure() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throwCode(ResultNoMemory);
+    } catch (const ResultCodeException& code) {
+        if (code == ResultNoMemory) throw;
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 // What an element changes of the reader's state lasts until the element ends, also when its
@@ -76,37 +90,21 @@ class QdCssFormatter::ElementScope {
     std::size_t ruleCount_;
 };
 
-namespace {
-
-// Runs the handling of one node: every failure ends that node only, except memory running out,
-// which ends the import.
-template <class Handle>
-void handleNode(Handle handle) {
-    try {
-        handle();
-    } catch (const std::bad_alloc&) {
-        throwCode(ResultNoMemory);
-    } catch (const ResultCodeException& code) {
-        // Memory exhausted ends the import: nothing after it could be trusted to work.
-        if (code == ResultNoMemory) throw;
-    } catch (...) {
-        // The failure ends this node only; the walk goes on with its next sibling.
-    }
-}
-
-}  // namespace
-
 void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     if (pass == PassesDone || node == nullptr) return;
     DepthCount depth(walkDepth);
     if (walkDepth > kMaxDomDepth) return;  // handled like a node whose handling failed
-    handleNode([&] {
+    try {
         switch (dom::nodeType(node)) {
             case NODE_ELEMENT:
                 processElement(node);
                 break;
             case NODE_TEXT:
+            case NODE_CDATA_SECTION:
                 if (pass != FirstPass) processText(node, parent);
+                break;
+            case NODE_ENTITY_REFERENCE:
+                processEntityReference(node, parent);
                 break;
             case NODE_PROCESSING_INSTRUCTION:
                 processStylesheetInstruction(node);
@@ -115,8 +113,6 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 if (!dtdReader->loaded) processDoctype(node);
                 break;
             case NODE_ATTRIBUTE:
-            case NODE_CDATA_SECTION:
-            case NODE_ENTITY_REFERENCE:
             case NODE_ENTITY:
             case NODE_COMMENT:
             case NODE_NOTATION:
@@ -125,7 +121,9 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 processChildren(node);
                 break;
         }
-    });
+    } catch (...) {
+        endNodeOnFailure();
+    }
 }
 
 void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
@@ -133,10 +131,13 @@ void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
     DepthCount depth(walkDepth);
     if (walkDepth > kMaxDomDepth) return;
     // The placeholder's one character is taken away by the text import whatever the white-space rule:
-    // what is left is an empty text, which still opens its paragraph.
-    handleNode([&] {
+    // what is left is an empty text, which still opens its paragraph. Like the node's, its failure is
+    // its own.
+    try {
         if (!skipText) importText({}, element);
-    });
+    } catch (...) {
+        endNodeOnFailure();
+    }
 }
 
 void QdCssFormatter::processChildren(IXMLDOMNode* node) {
@@ -152,6 +153,24 @@ void QdCssFormatter::processChildren(IXMLDOMNode* node) {
         // A list that has no node where its length promised one ends this node's handling.
         dom::require(child.GetInterfacePtr());
         processNode(child, node);
+    }
+}
+
+// An entity's content stands where the reference stands: its nodes are walked as children of the
+// reference's parent. It is shared by every reference to the entity, so the walk leaves it as it is.
+void QdCssFormatter::processEntityReference(IXMLDOMNode* reference, IXMLDOMNode* parent) {
+    IXMLDOMNodePtr asked;
+    if (parent == nullptr) {
+        asked = dom::parentNode(reference);
+        parent = asked;
+    }
+    DepthCount inside(entityDepth);
+    IXMLDOMNodeListPtr children = dom::childNodes(reference);
+    const LONG count = dom::listLength(children);
+    for (LONG i = 0; i < count; ++i) {
+        IXMLDOMNodePtr child = dom::listItem(children, i);
+        dom::require(child.GetInterfacePtr());
+        processNode(child, parent);
     }
 }
 
@@ -175,7 +194,9 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
 
     placeholderFor = nullptr;
     if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
-        if (walkedNodesSeen()) {
+        // An entity's content is read-only, and the reader's own document no one but the walk sees:
+        // there what the placeholder would give is imported without the node.
+        if (entityDepth == 0 && walkedNodesSeen()) {
             IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
             IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
             dom::appendChild(element, placeholder);
