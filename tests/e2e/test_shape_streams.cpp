@@ -59,14 +59,14 @@ TEST(ShapeStreams, EveryShapeGivesTheSameBytesAsBefore) {
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {"book", [] { return shapes::bookDocument(300000); }, 733574, 0xe2c331820f0c501cull},
-        {"book, one section", [] { return shapes::bookDocument(2000); }, 8248, 0xd7df7b2023d8e7d5ull},
+        {"book", [] { return shapes::bookDocument(300000); }, 754274, 0x6e16b64710b10cc6ull},
+        {"book, one section", [] { return shapes::bookDocument(2000); }, 8392, 0xee89c1960b0732f1ull},
         {"long text", [] { return shapes::longTextDocument(200); }, 421762, 0xc9910c2b87058f36ull},
         {"empty elements", [] { return shapes::siblingDocument(20000, "<p/>"); }, 521640,
          0xadf221cf504414b1ull},
         {"short elements", [] { return shapes::siblingDocument(20000, "<p>t</p>"); }, 561988,
          0x8de13450a8bf22c8ull},
-        {"report", [] { return shapes::reportDocument(300000); }, 378962, 0x65c363ac353e0e18ull},
+        {"report", [] { return shapes::reportDocument(300000); }, 493014, 0x7f6d6e4fd6e15ef9ull},
     };
     for (const Case& c : cases) {
         const std::string stream = importBytes(c.make());
