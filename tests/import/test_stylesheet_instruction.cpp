@@ -150,6 +150,7 @@ TEST_F(StylesheetInstruction, AStylesheetThatCannotBeUsedAddsNothingAndTheImport
         {"module reports a status", "href=\"a.css\"", stylesheets::variantFolder("failing-status")},
         {"module without its parser", "href=\"a.css\"", stylesheets::variantFolder("no-ordinal-5")},
         {"no module", "href=\"a.css\"", windowsPath(folder_.string() + "/")},
+        {"relative module folder", "href=\"a.css\"", u"lib\\"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
