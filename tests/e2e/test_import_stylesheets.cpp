@@ -177,8 +177,8 @@ TEST_F(ImportStylesheets, TheStylesheetShapesParagraphsRunsFontsAndFormats) {
     EXPECT_EQ(tip.format->firstLineIndent, -362);
 
     // The stylesheet's local path came back in a block of the filter's, with the flag.
-    EXPECT_EQ(params.importFlags, 0x400u | 0x2000u);
-    ASSERT_NE(params.stylesheetLocation, nullptr);
+    EXPECT_EQ(+params.importFlags, 0x400u | 0x2000u);
+    ASSERT_NE(+params.stylesheetLocation, nullptr);
     const std::string location = readGlobal(params.stylesheetLocation);
     const std::u16string expected = windowsPath((folder_ / "styles.css").string());
     ASSERT_EQ(location.size(), 2 * expected.size() + 2);

@@ -40,7 +40,7 @@ inline Block blockOf(HGLOBAL handle) {
     block.size = GlobalSize(handle);
     const auto* units = static_cast<const char16_t*>(GlobalLock(handle));
     if (units == nullptr) return block;
-    for (SIZE_T i = 0; i + 1 < block.size && units[i] != u'\0'; i += 1) block.text.push_back(units[i]);
+    for (SIZE_T i = 0; 2 * (i + 1) <= block.size && units[i] != u'\0'; ++i) block.text.push_back(units[i]);
     GlobalUnlock(handle);
     return block;
 }

@@ -92,11 +92,11 @@ TEST_F(StylesheetInstruction, InstructionDataDecidesWhatIsRead) {
             EXPECT_EQ(rule(selector) != nullptr, expected) << file;
         }
         if (c.read == nullptr) {
-            EXPECT_EQ(params_.stylesheetLocation, nullptr);
-            EXPECT_EQ(params_.importFlags, 0u);
+            EXPECT_EQ(+params_.stylesheetLocation, nullptr);
+            EXPECT_EQ(+params_.importFlags, 0u);
         } else {
             EXPECT_EQ(blockOf(params_.stylesheetLocation).text, localPath(c.read));
-            EXPECT_EQ(params_.importFlags, 0x2000u);
+            EXPECT_EQ(+params_.importFlags, 0x2000u);
         }
     }
 }
@@ -109,7 +109,7 @@ TEST_F(StylesheetInstruction, NewBlockHoldsThePathAndItsNulExactly) {
     EXPECT_EQ(block.size, 2 * localPath("a.css").size() + 2);
     EXPECT_EQ(GlobalLock(params_.stylesheetLocation),
               static_cast<void*>(params_.stylesheetLocation));  // fixed
-    EXPECT_EQ(params_.importFlags, 0x400u | 0x4u | 0x2000u);
+    EXPECT_EQ(+params_.importFlags, 0x400u | 0x4u | 0x2000u);
 }
 
 TEST_F(StylesheetInstruction, HostsBlockIsResizedToThePath) {
@@ -117,12 +117,12 @@ TEST_F(StylesheetInstruction, HostsBlockIsResizedToThePath) {
     params_.stylesheetLocation = host;
     params_.importFlags = 0x8000;
     importDocument("<?xml-stylesheet href=\"a.css\"?><doc><p>text</p></doc>");
-    EXPECT_EQ(params_.stylesheetLocation, host);
+    EXPECT_EQ(+params_.stylesheetLocation, host);
     const stylesheets::Block block = blockOf(params_.stylesheetLocation);
     EXPECT_EQ(block.text, localPath("a.css"));
     EXPECT_EQ(block.size, 2 * localPath("a.css").size() + 2);
     // The host asked not to be told through the flag; the path is stored all the same.
-    EXPECT_EQ(params_.importFlags, 0x8000u);
+    EXPECT_EQ(+params_.importFlags, 0x8000u);
 }
 
 TEST_F(StylesheetInstruction, TwoLocalStylesheetsTheSecondPathAndTheFirstRuleWin) {
@@ -164,10 +164,10 @@ TEST_F(StylesheetInstruction, AStylesheetThatCannotBeUsedAddsNothingAndTheImport
             importDocument("<?xml-stylesheet " + c.data + "?><doc><p>one</p><p>two</p></doc>");
         EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"one", "p"}, {"two", "p"}}));
         EXPECT_EQ(rule(u"from-a"), nullptr);
-        EXPECT_EQ(params_.stylesheetLocation, host);
+        EXPECT_EQ(+params_.stylesheetLocation, host);
         EXPECT_EQ(blockOf(host).text, u"old");
         EXPECT_EQ(blockOf(host).size, 6u);
-        EXPECT_EQ(params_.importFlags, 0x400u);
+        EXPECT_EQ(+params_.importFlags, 0x400u);
         // No stylesheet was read, so the base style keeps its own name.
         EXPECT_EQ(harness::styleNames(*doc), (std::vector<std::string>{"[Default]", "doc", "p"}));
         GlobalFree(host);
@@ -240,7 +240,7 @@ TEST_F(StylesheetInstruction, InsideTheSecondPassNodeTheStylesheetIsReadButTheBa
 
     ASSERT_NE(rule(u"q"), nullptr);
     EXPECT_EQ(blockOf(params_.stylesheetLocation).text, localPath("second.css"));
-    EXPECT_EQ(params_.importFlags, 0x2000u);
+    EXPECT_EQ(+params_.importFlags, 0x2000u);
     // The rule reached the element after the instruction; the base style is untouched.
     EXPECT_EQ(harness::runs(*doc).back(), (harness::Run{"inline", "q", 0}));
     EXPECT_EQ(harness::narrow(doc->baseStyle()->styleName()), "[Default]");
@@ -264,7 +264,7 @@ TEST_F(StylesheetInstruction, InTheFirstPassTheBaseStyleIsMade) {
 
 // A loopback server of the test's own: /sheet.css is a stylesheet, anything else a 404 page.
 const char kServer[] = R"PY(
-import http.server
+import http.server, os, threading, time
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
@@ -277,6 +277,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+# The server goes with the test that started it, also when that test dies without stopping it.
+def watch(parent=os.getppid()):
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+threading.Thread(target=watch, daemon=True).start()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
@@ -294,8 +301,8 @@ TEST_F(StylesheetInstruction, AStylesheetFromTheNetworkGivesRulesButNoLocation) 
     importDocument("<?xml-stylesheet href=\"" + site + "/sheet.css\"?><?xml-stylesheet href=\"" + site +
                    "/missing.css\"?><doc><p>text</p></doc>");
     EXPECT_NE(rule(u"from-web"), nullptr);
-    EXPECT_EQ(params_.stylesheetLocation, nullptr);
-    EXPECT_EQ(params_.importFlags, 0x400u);
+    EXPECT_EQ(+params_.stylesheetLocation, nullptr);
+    EXPECT_EQ(+params_.importFlags, 0x400u);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_P(HandBack, WritesThePathOrLeavesTheBlockAsItWas) {
     handBackStylesheetLocation(params, kPath);
     qdFailReset();
 
-    EXPECT_EQ(params.importFlags, c.flagsOut);
+    EXPECT_EQ(+params.importFlags, c.flagsOut);
     const HGLOBAL after = params.stylesheetLocation;
     EXPECT_EQ(after != nullptr, c.blockAfter);
     if (c.sameHandle >= 0) {
@@ -131,7 +131,7 @@ TEST(HandBackLocation, EachCallWritesTheBlockAgainAndTheLastPathStays) {
     const HGLOBAL first = params.stylesheetLocation;
     ASSERT_NE(first, nullptr);
     handBackStylesheetLocation(params, u"\\\\server\\share\\b.css");
-    ASSERT_NE(params.stylesheetLocation, nullptr);
+    ASSERT_NE(+params.stylesheetLocation, nullptr);
     EXPECT_EQ(GlobalSize(params.stylesheetLocation),
               2 * std::u16string(u"\\\\server\\share\\b.css").size() + 2);
     EXPECT_EQ(textOf(params.stylesheetLocation), u"\\\\server\\share\\b.css");

@@ -71,7 +71,7 @@ TEST_F(FetchLimit, ALocalFileAboveTheBoundIsNotRead) {
 // A loopback server of the test's own: /bytes/N sends N bytes in pieces of 1 MiB, as fast as the
 // connection takes them.
 const char kServer[] = R"PY(
-import http.server
+import http.server, os, threading, time
 
 PIECE = b"x" * (1 << 20)
 
@@ -92,6 +92,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+# The server goes with the test that started it, also when that test dies without stopping it.
+def watch(parent=os.getppid()):
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+threading.Thread(target=watch, daemon=True).start()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
