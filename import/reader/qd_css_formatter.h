@@ -58,9 +58,10 @@ class QdCssFormatter : public QdReader {
     void applyCssCharFormat(StyleDefBase* style, IXMLDOMNode* element);
     void applyCssParaFormat(StyleDefBase* style, IXMLDOMNode* element);
 
-    // Stylesheet instructions, the document type and declared elements: handled by the
-    // stylesheet and DTD support; until then these leave the document as it is.
+    // A stylesheet instruction: its stylesheet read into cssRules and its location handed back.
     void processStylesheetInstruction(IXMLDOMNode* node);
+    // The document type and declared elements: handled by the DTD support; until then these leave
+    // the document as it is.
     void processDoctype(IXMLDOMNode* node);
     void ensureDtdElementStyle(IXMLDOMDocument* doc, const ContentNode& node);
 
