@@ -61,4 +61,3 @@ std::shared_ptr<FmtObject> QdCssFormatter::generate(const BYTE* bytes, DWORD* co
     return fmtObject;
 }
 
-void QdCssFormatter::processStylesheetInstruction(IXMLDOMNode* /*node*/) {}
