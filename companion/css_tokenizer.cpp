@@ -44,9 +44,9 @@ bool isSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
-std::u32string normalise(std::u32string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
+// In place: a CR LF pair becomes one LF, so the text never grows.
+void normalise(std::u32string& text) {
+    std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c == '\r') {
@@ -57,9 +57,9 @@ std::u32string normalise(std::u32string_view text) {
         } else if (c == 0 || isSurrogate(c) || c > kMaxCodePoint) {
             c = kReplacement;
         }
-        out.push_back(c);
+        text[out++] = c;
     }
-    return out;
+    text.resize(out);
 }
 
 Token simple(TokenType type) {
@@ -98,7 +98,9 @@ double numberValue(const std::u32string& representation) {
 
 }  // namespace
 
-Tokenizer::Tokenizer(std::u32string_view text) : text_(normalise(text)) {}
+Tokenizer::Tokenizer(std::u32string text) : text_(std::move(text)) {
+    normalise(text_);
+}
 
 char32_t Tokenizer::peek(std::size_t ahead) const {
     return position_ + ahead < text_.size() ? text_[position_ + ahead] : kEnd;

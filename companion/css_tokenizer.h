@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "companion/css_token.h"
 
@@ -10,7 +9,7 @@ namespace css {
 
 class Tokenizer {
   public:
-    explicit Tokenizer(std::u32string_view text);
+    explicit Tokenizer(std::u32string text);
     // The next token; Eof at the end, and again on every call after.
     Token next();
 

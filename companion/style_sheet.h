@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "companion/css_properties.h"
@@ -16,6 +15,6 @@ struct NamedStyle {
     DeclaredStyle style;
 };
 
-std::vector<NamedStyle> collectStyles(std::u32string_view text);
+std::vector<NamedStyle> collectStyles(std::u32string text);
 
 }  // namespace css

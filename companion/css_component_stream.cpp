@@ -1,0 +1,134 @@
+#include "companion/css_component_stream.h"
+
+namespace css {
+namespace {
+
+bool opensBlock(TokenType type) {
+    return type == TokenType::OpenParen || type == TokenType::OpenSquare || type == TokenType::OpenCurly;
+}
+
+bool opensValue(TokenType type) {
+    return type == TokenType::Function || opensBlock(type);
+}
+
+TokenType closingOf(TokenType opening) {
+    switch (opening) {
+        case TokenType::OpenSquare:
+            return TokenType::CloseSquare;
+        case TokenType::OpenCurly:
+            return TokenType::CloseCurly;
+        default:
+            return TokenType::CloseParen;  // a function or a parenthesis
+    }
+}
+
+}  // namespace
+
+ComponentValues ComponentStream::takeBlockContents() {
+    ComponentValues contents;
+    enterBlock();
+    while (!atEnd()) contents.push_back(take());
+    leaveBlock();
+    return contents;
+}
+
+bool TokenComponentStream::atEnd() {
+    const Token& next = peek();
+    return next.type == TokenType::Eof || (depth_ > 0 && next.type == TokenType::CloseCurly);
+}
+
+const Token& TokenComponentStream::peek() {
+    if (!peeked_) {
+        next_ = tokenizer_.next();
+        peeked_ = true;
+    }
+    return next_;
+}
+
+Token TokenComponentStream::takeToken() {
+    peek();
+    peeked_ = false;
+    return std::move(next_);
+}
+
+// Functions and blocks are built with an explicit stack, so nesting depth costs no call depth; the
+// end of the text closes whatever is open (the tokenizer gives its end again on every call). Inside a value
+// only its innermost bracket can close: any other closing bracket is a token of its own.
+ComponentValue TokenComponentStream::take() {
+    Token lead = takeToken();
+    if (!opensValue(lead.type)) return ComponentValue(ComponentValue::Kind::Token, std::move(lead));
+    auto kindOf = [](TokenType type) {
+        return type == TokenType::Function ? ComponentValue::Kind::Function : ComponentValue::Kind::Block;
+    };
+    std::vector<ComponentValue> open;
+    open.emplace_back(kindOf(lead.type), std::move(lead));
+    for (;;) {
+        Token token = takeToken();
+        if (token.type == TokenType::Eof || token.type == closingOf(open.back().token().type)) {
+            ComponentValue done = std::move(open.back());
+            open.pop_back();
+            if (open.empty()) return done;
+            open.back().children().push_back(std::move(done));
+        } else if (opensValue(token.type)) {
+            open.emplace_back(kindOf(token.type), std::move(token));
+        } else {
+            open.back().children().emplace_back(ComponentValue::Kind::Token, std::move(token));
+        }
+    }
+}
+
+void TokenComponentStream::skip() {
+    Token lead = takeToken();
+    if (!opensValue(lead.type)) return;
+    std::vector<TokenType> closings{closingOf(lead.type)};
+    while (!closings.empty()) {
+        Token token = takeToken();
+        if (token.type == TokenType::Eof) return;
+        if (token.type == closings.back()) {
+            closings.pop_back();
+        } else if (opensValue(token.type)) {
+            closings.push_back(closingOf(token.type));
+        }
+    }
+}
+
+void TokenComponentStream::enterBlock() {
+    takeToken();
+    ++depth_;
+}
+
+void TokenComponentStream::leaveBlock() {
+    while (!atEnd()) skip();
+    if (peek().type == TokenType::CloseCurly) takeToken();
+    --depth_;
+}
+
+bool ValueComponentStream::atEnd() {
+    const Level& level = levels_.back();
+    return level.next >= level.values.size();
+}
+
+const Token& ValueComponentStream::peek() {
+    const Level& level = levels_.back();
+    return level.values[level.next].token();
+}
+
+ComponentValue ValueComponentStream::take() {
+    Level& level = levels_.back();
+    return std::move(level.values[level.next++]);
+}
+
+void ValueComponentStream::skip() {
+    ++levels_.back().next;
+}
+
+void ValueComponentStream::enterBlock() {
+    ComponentValue block = take();
+    levels_.push_back(Level{std::move(block.children())});
+}
+
+void ValueComponentStream::leaveBlock() {
+    levels_.pop_back();
+}
+
+}  // namespace css

@@ -1,0 +1,42 @@
+// Rules and declarations read one at a time from a component stream, with the error recovery of
+// the CSS syntax: a broken rule or declaration is passed over up to where the next one can start.
+// A rule comes back without its block, which its reader takes, steps into or skips.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "companion/css_component_stream.h"
+#include "companion/css_syntax_tree.h"
+
+namespace css {
+
+// A rule up to its block.
+struct RuleStart {
+    bool isAtRule = false;
+    // An at-rule's name.
+    std::u32string name;
+    ComponentValues prelude;
+    // The rule's {} block is the stream's next value. A qualified rule without one was cut short by
+    // the end of its list, and is invalid.
+    bool blockFollows = false;
+
+    bool isValid() const { return isAtRule || blockFollows; }
+};
+
+// The next rule of a list, none at its end. At the top level of a stylesheet <!-- and --> between
+// rules are passed over.
+std::optional<RuleStart> nextRule(ComponentStream& in, bool topLevel);
+
+// An entry of a declaration list: a declaration, an at-rule (its block not yet read), or the error
+// of a piece that is neither.
+using DeclarationStart = std::variant<Declaration, RuleStart, SyntaxError>;
+
+// The next entry of a list of declarations, none at its end.
+std::optional<DeclarationStart> nextDeclaration(ComponentStream& in);
+
+// One declaration from its component values, its name first; none when the colon is missing.
+std::optional<Declaration> makeDeclaration(ComponentValues pieces);
+
+}  // namespace css
