@@ -1,6 +1,10 @@
-// Which @media rules apply to a printed document: an empty media list, or one with a query that is
-// "all" or "print" (optionally after "only"). Queries with media features cannot be decided here
-// and do not apply; neither do other media types or negated queries.
+// Which @media rules apply to a printed document: those whose media query list is empty or has a
+// query that surely matches the print medium. A query matches by its media type (all or print;
+// "not" turns the match round, "only" changes nothing) and its conditions. Of the media features
+// only colour is known (the document keeps its colours): (color) holds and (monochrome) does not;
+// any other feature, a feature with a value and a range cannot be decided for a page not yet
+// printed, and a query that depends on one does not apply. A query that breaks the grammar matches
+// nothing, while the other queries of its list still count.
 #pragma once
 
 #include "companion/css_syntax_tree.h"

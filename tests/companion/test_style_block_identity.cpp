@@ -88,10 +88,10 @@ struct HashCase {
 
 TEST_F(StyleBlockIdentity, BlocksKeepTheirBytes) {
     const HashCase cases[] = {
-        {"generated 64 KB, seed 1", generated_css::styleSheet(64 << 10, 1), 0x5bfb95e82547d831ull},
-        {"generated 64 KB, seed 2", generated_css::styleSheet(64 << 10, 2), 0x3443f6fccfeccfb7ull},
-        {"generated 64 KB, seed 3", generated_css::styleSheet(64 << 10, 3), 0x40cbbed07493afdull},
-        {"generated 256 KB, seed 4", generated_css::styleSheet(256 << 10, 4), 0x5fa0d29a74fa1040ull},
+        {"generated 64 KB, seed 1", generated_css::styleSheet(64 << 10, 1), 0x57068761dcce0ac2ull},
+        {"generated 64 KB, seed 2", generated_css::styleSheet(64 << 10, 2), 0x2d5bba2531816646ull},
+        {"generated 64 KB, seed 3", generated_css::styleSheet(64 << 10, 3), 0x2f4852e257ec5383ull},
+        {"generated 256 KB, seed 4", generated_css::styleSheet(256 << 10, 4), 0x9c133b3ada968ad8ull},
         {"rules inside and after @media",
          "p{color:red} @media print { p { color: blue; margin: 1pt } q{display:inline} } q{margin:2pt}",
          0x89cc459364868dbaull},
