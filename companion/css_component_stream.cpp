@@ -3,14 +3,6 @@
 namespace css {
 namespace {
 
-bool opensBlock(TokenType type) {
-    return type == TokenType::OpenParen || type == TokenType::OpenSquare || type == TokenType::OpenCurly;
-}
-
-bool opensValue(TokenType type) {
-    return type == TokenType::Function || opensBlock(type);
-}
-
 TokenType closingOf(TokenType opening) {
     switch (opening) {
         case TokenType::OpenSquare:
@@ -23,6 +15,11 @@ TokenType closingOf(TokenType opening) {
 }
 
 }  // namespace
+
+bool opensValue(TokenType type) {
+    return type == TokenType::Function || type == TokenType::OpenParen || type == TokenType::OpenSquare ||
+           type == TokenType::OpenCurly;
+}
 
 ComponentValues ComponentStream::takeBlockContents() {
     ComponentValues contents;

@@ -13,6 +13,9 @@
 
 namespace css {
 
+// A function's name or an opening bracket: the token starts a value with values inside.
+bool opensValue(TokenType type);
+
 class ComponentStream {
   public:
     virtual ~ComponentStream() = default;

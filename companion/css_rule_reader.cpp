@@ -5,52 +5,40 @@
 namespace css {
 namespace {
 
-RuleStart atRuleStart(ComponentStream& in) {
+RuleStart ruleStart(ComponentStream& in, RuleHead head) {
     RuleStart rule;
-    rule.isAtRule = true;
-    rule.name = in.take().token().value;
-    while (!in.atEnd()) {
-        TokenType next = in.peek().type;
-        if (next == TokenType::Semicolon) {
-            in.skip();
-            return rule;
-        }
-        if (next == TokenType::OpenCurly) {
-            rule.blockFollows = true;
-            return rule;
-        }
-        rule.prelude.push_back(in.take());
-    }
+    rule.isAtRule = head.isAtRule;
+    rule.name = std::move(head.name);
+    rule.blockFollows =
+        readPrelude(in, rule.isAtRule, [&](ComponentStream& s) { rule.prelude.push_back(s.take()); });
     return rule;
 }
 
-RuleStart qualifiedRuleStart(ComponentStream& in) {
-    RuleStart rule;
-    while (!in.atEnd()) {
-        if (in.peek().type == TokenType::OpenCurly) {
-            rule.blockFollows = true;
-            return rule;
-        }
-        rule.prelude.push_back(in.take());
-    }
-    return rule;
+RuleHead atRuleHead(ComponentStream& in) {
+    return RuleHead{true, in.take().token().value};
 }
 
 }  // namespace
 
-std::optional<RuleStart> nextRule(ComponentStream& in, bool topLevel) {
+std::optional<RuleHead> nextRuleHead(ComponentStream& in, bool topLevel) {
     while (!in.atEnd()) {
         TokenType next = in.peek().type;
         if (next == TokenType::Whitespace ||
             (topLevel && (next == TokenType::Cdo || next == TokenType::Cdc))) {
             in.skip();
         } else if (next == TokenType::AtKeyword) {
-            return atRuleStart(in);
+            return atRuleHead(in);
         } else {
-            return qualifiedRuleStart(in);
+            return RuleHead{};
         }
     }
     return std::nullopt;
+}
+
+std::optional<RuleStart> nextRule(ComponentStream& in, bool topLevel) {
+    std::optional<RuleHead> head = nextRuleHead(in, topLevel);
+    if (!head) return std::nullopt;
+    return ruleStart(in, std::move(*head));
 }
 
 std::optional<DeclarationStart> nextDeclaration(ComponentStream& in) {
@@ -59,7 +47,7 @@ std::optional<DeclarationStart> nextDeclaration(ComponentStream& in) {
         if (next == TokenType::Whitespace || next == TokenType::Semicolon) {
             in.skip();
         } else if (next == TokenType::AtKeyword) {
-            return atRuleStart(in);
+            return ruleStart(in, atRuleHead(in));
         } else if (next == TokenType::Ident) {
             ComponentValues pieces;
             while (!in.atEnd() && in.peek().type != TokenType::Semicolon) pieces.push_back(in.take());

@@ -25,8 +25,34 @@ struct RuleStart {
     bool isValid() const { return isAtRule || blockFollows; }
 };
 
-// The next rule of a list, none at its end. At the top level of a stylesheet <!-- and --> between
-// rules are passed over.
+// A rule as far as its first token: an at-rule's name, taken, or the start of a qualified rule.
+struct RuleHead {
+    bool isAtRule = false;
+    std::u32string name;
+};
+
+// The next rule of a list, none at its end, for readPrelude to go on with. At the top level of a
+// stylesheet <!-- and --> between rules are passed over.
+std::optional<RuleHead> nextRuleHead(ComponentStream& in, bool topLevel);
+
+// The prelude of the rule just begun, each value handed to `sink`, which takes or skips it from the
+// stream. True when the rule's {} block is next; false at the end of the list, and after the
+// semicolon that ends an at-rule.
+template <class Sink>
+bool readPrelude(ComponentStream& in, bool atRule, Sink&& sink) {
+    while (!in.atEnd()) {
+        TokenType next = in.peek().type;
+        if (next == TokenType::OpenCurly) return true;
+        if (atRule && next == TokenType::Semicolon) {
+            in.skip();
+            return false;
+        }
+        sink(in);
+    }
+    return false;
+}
+
+// The next rule of a list with its prelude, none at its end.
 std::optional<RuleStart> nextRule(ComponentStream& in, bool topLevel);
 
 // An entry of a declaration list: a declaration, an at-rule (its block not yet read), or the error

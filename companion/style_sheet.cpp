@@ -15,15 +15,13 @@ namespace {
 
 class StyleCollector {
   public:
-    // The stream's next value is the rule's block: its declarations go to the styles of the rule's
-    // names, one declaration in hand at a time; a rule without names only has its block passed over.
-    void addRule(const ComponentValues& prelude, ComponentStream& in) {
-        std::optional<std::vector<std::u32string>> names = recordNames(prelude);
+    // The stream's next value is the block of a rule with these names: its declarations go to
+    // their styles, one declaration in hand at a time; without names the block is only passed over.
+    void addRule(std::optional<std::vector<std::u32string>> names, ComponentStream& in) {
         if (!names || names->empty()) {
             in.skipBlock();
             return;
         }
-        // Each style once: a name given twice in a list adds nothing the first did not.
         std::vector<std::size_t> targets;
         for (const std::u32string& name : *names) targets.push_back(styleFor(name));
         std::sort(targets.begin(), targets.end());
@@ -60,19 +58,34 @@ std::vector<NamedStyle> collectStyles(std::u32string text) {
     // @media blocks stepped into: they nest without call depth.
     std::size_t mediaDepth = 0;
     for (;;) {
-        std::optional<RuleStart> rule = nextRule(in, mediaDepth == 0);
+        std::optional<RuleHead> rule = nextRuleHead(in, mediaDepth == 0);
         if (!rule) {
             if (mediaDepth == 0) break;
             in.leaveBlock();
             --mediaDepth;
-        } else if (!rule->blockFollows) {
-            continue;
         } else if (!rule->isAtRule) {
-            collector.addRule(rule->prelude, in);
-        } else if (isKeyword(rule->name, "media") && mediaAppliesToPrint(rule->prelude)) {
-            in.enterBlock();
-            ++mediaDepth;
-        } else {
+            // Selectors are read as they come: a prelude is never held whole.
+            SelectorListReader names;
+            bool blockFollows = readPrelude(in, false, [&](ComponentStream& s) {
+                if (opensValue(s.peek().type)) {
+                    s.skip();
+                    names.addNested();
+                } else {
+                    names.addToken(s.take().token());
+                }
+            });
+            if (blockFollows) collector.addRule(names.finish(), in);
+        } else if (isKeyword(rule->name, "media")) {
+            ComponentValues queries;
+            if (readPrelude(in, true, [&](ComponentStream& s) { queries.push_back(s.take()); })) {
+                if (mediaAppliesToPrint(queries)) {
+                    in.enterBlock();
+                    ++mediaDepth;
+                } else {
+                    in.skipBlock();
+                }
+            }
+        } else if (readPrelude(in, true, [](ComponentStream& s) { s.skip(); })) {
             in.skipBlock();
         }
     }

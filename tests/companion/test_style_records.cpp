@@ -22,6 +22,8 @@ TEST_F(StyleRecords, WhichRulesMakeRecords) {
         {"P {} p {}", {u"P", u"p"}},
         {"\\68 1 {} h\\:1 {}", {u"h1", u"h:1"}},
         {"h1,, h2 {} h3, {} q {}", {u"q"}},
+        {"p, q, p {} r, q {}", {u"p", u"q", u"r"}},
+        {"a /**/ b {} c/**/ {} /**/d {} e:not(f) {} g(x) {} [h] {} i|j|k {} l|m {}", {u"c", u"d", u"l|m"}},
         {"@media print { a {} } @media screen { b {} } @media { c {} } @media all, tv { d {} }",
          {u"a", u"c", u"d"}},
         {"@media only print { e {} } @media not print { f {} } @media print and (color) { g {} }",
