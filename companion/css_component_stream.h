@@ -49,7 +49,8 @@ class ComponentStream {
 // Over the tokens of a text.
 class TokenComponentStream final : public ComponentStream {
   public:
-    explicit TokenComponentStream(std::u32string text) : tokenizer_(std::move(text)) {}
+    // The text in UTF-8.
+    explicit TokenComponentStream(std::string text) : tokenizer_(std::move(text)) {}
 
     bool atEnd() override;
     const Token& peek() override;

@@ -3,13 +3,14 @@
 #include <optional>
 
 #include "companion/css_component_stream.h"
+#include "companion/css_decoder.h"
 #include "companion/css_rule_reader.h"
 
 namespace css {
 namespace {
 
 TokenComponentStream streamOf(std::u32string_view text) {
-    return TokenComponentStream(std::u32string(text));
+    return TokenComponentStream(encodeUtf8(text));
 }
 
 RuleListItem finishRule(ComponentStream& in, RuleStart start) {

@@ -52,7 +52,7 @@ class StyleCollector {
 
 }  // namespace
 
-std::vector<NamedStyle> collectStyles(std::u32string text) {
+std::vector<NamedStyle> collectStyles(std::string text) {
     StyleCollector collector;
     TokenComponentStream in(std::move(text));
     // @media blocks stepped into: they nest without call depth.

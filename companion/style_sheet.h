@@ -15,6 +15,7 @@ struct NamedStyle {
     DeclaredStyle style;
 };
 
-std::vector<NamedStyle> collectStyles(std::u32string text);
+// The text in UTF-8 (bad sequences are read as U+FFFD).
+std::vector<NamedStyle> collectStyles(std::string text);
 
 }  // namespace css
