@@ -1,12 +1,12 @@
 #include "companion/css_tokenizer.h"
 
-#include "companion/css_decoder.h"
-
 #include <charconv>
 #include <limits>
 #include <string_view>
 #include <system_error>
 #include <string>
+
+#include "companion/css_decoder.h"
 
 namespace css {
 namespace {

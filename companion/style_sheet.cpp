@@ -1,6 +1,5 @@
 #include "companion/style_sheet.h"
 
-#include <algorithm>
 #include <map>
 #include <variant>
 
@@ -22,10 +21,9 @@ class StyleCollector {
             in.skipBlock();
             return;
         }
+        // The names come each once, so each style takes each declaration once.
         std::vector<std::size_t> targets;
         for (const std::u32string& name : *names) targets.push_back(styleFor(name));
-        std::sort(targets.begin(), targets.end());
-        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
         in.enterBlock();
         while (std::optional<DeclarationStart> entry = nextDeclaration(in)) {
             if (const Declaration* declaration = std::get_if<Declaration>(&*entry)) {
