@@ -150,4 +150,19 @@ TEST_F(MediaQueries, NestedAndEmptyBlocks) {
     }
 }
 
+// Parentheses nest as deep as the text makes them: the query is still read to its end.
+TEST_F(MediaQueries, DeepParenthesesCostNoCallDepth) {
+    const std::size_t depth = 200000;
+    auto nested = [&](const std::string& inner) {
+        return std::string(depth, '(') + inner + std::string(depth, ')');
+    };
+    EXPECT_TRUE(applies(nested("color")));
+    EXPECT_FALSE(applies(nested("monochrome")));
+    EXPECT_TRUE(applies("print and " + nested("not (monochrome)")));
+    EXPECT_FALSE(applies("print and " + nested("min-width: 1px")));
+    ParsedStyleSheet unclosed = parse("@media " + std::string(depth, '(') + " { p {} } q {}");
+    ASSERT_EQ(unclosed.status, 0);
+    EXPECT_TRUE(unclosed.block.records.empty()) << "the open parentheses take the rest of the text";
+}
+
 }  // namespace
