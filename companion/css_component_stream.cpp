@@ -49,9 +49,9 @@ Token TokenComponentStream::takeToken() {
 }
 
 // Functions and blocks are built with an explicit stack, so nesting depth costs no call depth; the
-// end of the text closes whatever is open (the tokenizer gives its end again on every call). Inside a value
-// only its innermost bracket can close: any other closing bracket is a token of its own.
-ComponentValue TokenComponentStream::take() {
+// end of the text closes whatever is open (the tokenizer gives its end again on every call). Inside
+// a value only its innermost bracket can close: any other closing bracket is a token of its own.
+ComponentValue TokenComponentStream::build(bool shallow) {
     Token lead = takeToken();
     if (!opensValue(lead.type)) return ComponentValue(ComponentValue::Kind::Token, std::move(lead));
     auto kindOf = [](TokenType type) {
@@ -66,18 +66,34 @@ ComponentValue TokenComponentStream::take() {
             open.pop_back();
             if (open.empty()) return done;
             open.back().children().push_back(std::move(done));
-        } else if (opensValue(token.type)) {
-            open.emplace_back(kindOf(token.type), std::move(token));
-        } else {
+        } else if (!opensValue(token.type)) {
             open.back().children().emplace_back(ComponentValue::Kind::Token, std::move(token));
+        } else if (shallow) {
+            TokenType closing = closingOf(token.type);
+            open.back().children().emplace_back(kindOf(token.type), std::move(token));
+            skipUpTo(closing);
+        } else {
+            open.emplace_back(kindOf(token.type), std::move(token));
         }
     }
 }
 
+ComponentValue TokenComponentStream::take() {
+    return build(false);
+}
+
+ComponentValue TokenComponentStream::takeShallow() {
+    return build(true);
+}
+
 void TokenComponentStream::skip() {
     Token lead = takeToken();
-    if (!opensValue(lead.type)) return;
-    std::vector<TokenType> closings{closingOf(lead.type)};
+    if (opensValue(lead.type)) skipUpTo(closingOf(lead.type));
+}
+
+// Past the closing bracket of a value whose opening one was taken, or to the end.
+void TokenComponentStream::skipUpTo(TokenType closing) {
+    std::vector<TokenType> closings{closing};
     while (!closings.empty()) {
         Token token = takeToken();
         if (token.type == TokenType::Eof) return;
@@ -113,6 +129,12 @@ const Token& ValueComponentStream::peek() {
 ComponentValue ValueComponentStream::take() {
     Level& level = levels_.back();
     return std::move(level.values[level.next++]);
+}
+
+ComponentValue ValueComponentStream::takeShallow() {
+    ComponentValue value = take();
+    for (ComponentValue& child : value.children()) child.children().clear();
+    return value;
 }
 
 void ValueComponentStream::skip() {

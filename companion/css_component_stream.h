@@ -27,6 +27,9 @@ class ComponentStream {
     virtual const Token& peek() = 0;
     // The next value, whole (a function or block with everything inside).
     virtual ComponentValue take() = 0;
+    // The next value with the values inside it, but those without theirs: a function or block
+    // inside comes as its name or bracket alone, its contents passed over unbuilt.
+    virtual ComponentValue takeShallow() = 0;
     virtual void skip() = 0;
     // The next value is a {} block: its contents are read from here on, up to leaveBlock().
     virtual void enterBlock() = 0;
@@ -55,12 +58,15 @@ class TokenComponentStream final : public ComponentStream {
     bool atEnd() override;
     const Token& peek() override;
     ComponentValue take() override;
+    ComponentValue takeShallow() override;
     void skip() override;
     void enterBlock() override;
     void leaveBlock() override;
 
   private:
     Token takeToken();
+    ComponentValue build(bool shallow);
+    void skipUpTo(TokenType closing);
 
     Tokenizer tokenizer_;
     Token next_;
@@ -77,6 +83,7 @@ class ValueComponentStream final : public ComponentStream {
     bool atEnd() override;
     const Token& peek() override;
     ComponentValue take() override;
+    ComponentValue takeShallow() override;
     void skip() override;
     void enterBlock() override;
     void leaveBlock() override;

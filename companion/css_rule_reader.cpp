@@ -41,7 +41,7 @@ std::optional<RuleStart> nextRule(ComponentStream& in, bool topLevel) {
     return ruleStart(in, std::move(*head));
 }
 
-std::optional<DeclarationStart> nextDeclaration(ComponentStream& in) {
+std::optional<DeclarationStart> nextDeclaration(ComponentStream& in, ValueDepth depth) {
     while (!in.atEnd()) {
         TokenType next = in.peek().type;
         if (next == TokenType::Whitespace || next == TokenType::Semicolon) {
@@ -50,7 +50,9 @@ std::optional<DeclarationStart> nextDeclaration(ComponentStream& in) {
             return ruleStart(in, atRuleHead(in));
         } else if (next == TokenType::Ident) {
             ComponentValues pieces;
-            while (!in.atEnd() && in.peek().type != TokenType::Semicolon) pieces.push_back(in.take());
+            while (!in.atEnd() && in.peek().type != TokenType::Semicolon) {
+                pieces.push_back(depth == ValueDepth::Whole ? in.take() : in.takeShallow());
+            }
             if (std::optional<Declaration> declaration = makeDeclaration(std::move(pieces))) {
                 return std::move(*declaration);
             }

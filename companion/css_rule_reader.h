@@ -59,8 +59,12 @@ std::optional<RuleStart> nextRule(ComponentStream& in, bool topLevel);
 // of a piece that is neither.
 using DeclarationStart = std::variant<Declaration, RuleStart, SyntaxError>;
 
+// How much of a declaration's value is built: all of it, or the values of the declaration and the
+// values inside those, but not what is inside these in turn (ComponentStream::takeShallow).
+enum class ValueDepth { Whole, Shallow };
+
 // The next entry of a list of declarations, none at its end.
-std::optional<DeclarationStart> nextDeclaration(ComponentStream& in);
+std::optional<DeclarationStart> nextDeclaration(ComponentStream& in, ValueDepth depth = ValueDepth::Whole);
 
 // One declaration from its component values, its name first; none when the colon is missing.
 std::optional<Declaration> makeDeclaration(ComponentValues pieces);

@@ -25,7 +25,9 @@ class StyleCollector {
         std::vector<std::size_t> targets;
         for (const std::u32string& name : *names) targets.push_back(styleFor(name));
         in.enterBlock();
-        while (std::optional<DeclarationStart> entry = nextDeclaration(in)) {
+        // No property looks further into a value than at the arguments of a function, so the
+        // values inside those are never built: a value nested deep costs nothing.
+        while (std::optional<DeclarationStart> entry = nextDeclaration(in, ValueDepth::Shallow)) {
             if (const Declaration* declaration = std::get_if<Declaration>(&*entry)) {
                 for (std::size_t target : targets) applyDeclaration(*declaration, styles_[target].style);
             } else if (const RuleStart* rule = std::get_if<RuleStart>(&*entry); rule && rule->blockFollows) {

@@ -150,6 +150,21 @@ std::string randomStyleSheet(std::mt19937& random) {
     return css;
 }
 
+// Values nested inside functions and blocks, which the module reads no deeper than it needs.
+TEST_F(StyleBlockIdentity, NestedValuesAsFromTheWholeTree) {
+    const std::string deep = std::string(1000, '(') + std::string(1000, ')');
+    const std::string cases[] = {
+        "a { background: foo(bar(baz)) red; color: rgb(1, calc(2), 3) }",
+        "a { background: linear-gradient(rgba(0, 0, 0, 0.5), transparent), #123 url(x.png) }",
+        "a { list-style: url(x) square; color: rgba(1, 2, 3, 0.5); border: thin solid rgb(1, 2, 3) }",
+        "a { color: hsl((1), 2%, 3%); margin: [1pt]; width: (3cm); font-family: f(g(h)), serif }",
+        "a { x: " + deep + "; color: red; y: [" + deep + "]; margin: 1pt }",
+        "a { background: " + deep + " blue; color: rgb(" + deep + ", 2, 3) }",
+        "a { color: red; x: ((((( }",
+    };
+    for (const std::string& css : cases) EXPECT_EQ(parse(css).bytes, PlainBlockBuilder().build(css)) << css;
+}
+
 TEST_F(StyleBlockIdentity, RandomStyleSheetsAsFromTheWholeTree) {
     std::mt19937 random(71123);
     for (int i = 0; i < 3000 && !HasFailure(); ++i) {
