@@ -31,7 +31,7 @@ ComponentValues ComponentStream::takeBlockContents() {
 
 bool TokenComponentStream::atEnd() {
     const Token& next = peek();
-    return next.type == TokenType::Eof || (depth_ > 0 && next.type == TokenType::CloseCurly);
+    return next.type == TokenType::Eof || (!closings_.empty() && next.type == closings_.back());
 }
 
 const Token& TokenComponentStream::peek() {
@@ -106,14 +106,13 @@ void TokenComponentStream::skipUpTo(TokenType closing) {
 }
 
 void TokenComponentStream::enterBlock() {
-    takeToken();
-    ++depth_;
+    closings_.push_back(closingOf(takeToken().type));
 }
 
 void TokenComponentStream::leaveBlock() {
     while (!atEnd()) skip();
-    if (peek().type == TokenType::CloseCurly) takeToken();
-    --depth_;
+    if (peek().type == closings_.back()) takeToken();
+    closings_.pop_back();
 }
 
 bool ValueComponentStream::atEnd() {

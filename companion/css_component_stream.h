@@ -1,5 +1,5 @@
 // Component values read one at a time, front to back. The whole input is one list; the contents of
-// a {} block that the reader steps into are a list of their own, which ends at the block's end. A
+// a block or function that the reader steps into are a list of their own, which ends at its end. A
 // block can be stepped into or skipped without being built, so a reader over text holds only the
 // value in hand, never the text's whole tree.
 #pragma once
@@ -20,7 +20,7 @@ class ComponentStream {
   public:
     virtual ~ComponentStream() = default;
 
-    // The end of the input, or of the block stepped into last.
+    // The end of the input, or of the block or function stepped into last.
     virtual bool atEnd() = 0;
     // Before atEnd(): the token that leads the next value: its own token, a function's name or a
     // block's opening bracket.
@@ -31,21 +31,21 @@ class ComponentStream {
     // inside comes as its name or bracket alone, its contents passed over unbuilt.
     virtual ComponentValue takeShallow() = 0;
     virtual void skip() = 0;
-    // The next value is a {} block: its contents are read from here on, up to leaveBlock().
+    // The next value is a block or function: its contents are read from here on, up to leaveBlock().
     virtual void enterBlock() = 0;
-    // The rest of the block stepped into last is passed over; reading goes on after it.
+    // The rest of the block or function stepped into last is passed over; reading goes on after it.
     virtual void leaveBlock() = 0;
 
     bool nextIs(TokenType type) { return !atEnd() && peek().type == type; }
     void skipWhitespace() {
         while (nextIs(TokenType::Whitespace)) skip();
     }
-    // The next value is a {} block: it is passed over.
+    // The next value is a block or function: it is passed over.
     void skipBlock() {
         enterBlock();
         leaveBlock();
     }
-    // The next value is a {} block: its contents.
+    // The next value is a block or function: its contents.
     ComponentValues takeBlockContents();
 };
 
@@ -71,8 +71,8 @@ class TokenComponentStream final : public ComponentStream {
     Tokenizer tokenizer_;
     Token next_;
     bool peeked_ = false;
-    // Blocks stepped into and not yet left.
-    std::size_t depth_ = 0;
+    // The closing brackets of the blocks stepped into and not yet left, innermost last.
+    std::vector<TokenType> closings_;
 };
 
 // Over values that were read before.

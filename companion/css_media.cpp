@@ -1,18 +1,9 @@
 #include "companion/css_media.h"
 
-#include <optional>
-#include <span>
-#include <unordered_map>
-#include <vector>
-
 #include "companion/css_keyword.h"
 
 namespace css {
 namespace {
-
-// Conditions are true, false or unknown (a feature that cannot be decided); a query matches only
-// when it comes out true.
-enum class Truth { False, Unknown, True };
 
 Truth negated(Truth t) {
     return t == Truth::True ? Truth::False : t == Truth::False ? Truth::True : Truth::Unknown;
@@ -28,142 +19,219 @@ Truth either(Truth a, Truth b) {
     return negated(both(negated(a), negated(b)));
 }
 
-using Values = std::span<const ComponentValue* const>;
-
-bool isWord(const ComponentValue* v, std::string_view keyword) {
-    return v->isToken(TokenType::Ident) && isKeyword(v->token().value, keyword);
-}
-
-bool isParenthesis(const ComponentValue& v) {
-    return v.isBlock(TokenType::OpenParen);
-}
-
-std::vector<const ComponentValue*> significant(const ComponentValues& values) {
-    std::vector<const ComponentValue*> out;
-    for (const ComponentValue& v : values) {
-        if (!v.isWhitespace()) out.push_back(&v);
-    }
-    return out;
-}
-
-bool isMediaType(const ComponentValue* v) {
-    if (!v->isToken(TokenType::Ident)) return false;
+bool isMediaType(const std::u32string& ident) {
     for (const char* reserved : {"only", "not", "and", "or", "layer"}) {
-        if (isKeyword(v->token().value, reserved)) return false;
+        if (isKeyword(ident, reserved)) return false;
     }
     return true;
 }
 
 // A feature on its own: known for colour only.
-Truth booleanFeature(const ComponentValue& name) {
-    if (isKeyword(name.token().value, "color")) return Truth::True;
-    if (isKeyword(name.token().value, "monochrome")) return Truth::False;
+Truth booleanFeature(const std::u32string& name) {
+    if (isKeyword(name, "color")) return Truth::True;
+    if (isKeyword(name, "monochrome")) return Truth::False;
     return Truth::Unknown;
 }
 
-// The queries of one prelude. Parentheses nest as deep as the text makes them, so the truth of
-// each parenthesis is worked out before the one around it, with no call depth.
-class MediaQueries {
-  public:
-    explicit MediaQueries(const ComponentValues& prelude) {
-        std::vector<std::pair<const ComponentValue*, bool>> pending;  // a parenthesis, its inside done
-        for (const ComponentValue& v : prelude) {
-            if (isParenthesis(v)) pending.emplace_back(&v, false);
-        }
-        while (!pending.empty()) {
-            auto [parenthesis, insideDone] = pending.back();
-            if (!insideDone) {
-                pending.back().second = true;
-                for (const ComponentValue& child : parenthesis->children()) {
-                    if (isParenthesis(child)) pending.emplace_back(&child, false);
-                }
-                continue;
-            }
-            pending.pop_back();
-            truths_[parenthesis] = truthInside(*parenthesis);
-        }
-    }
-
-    // A condition alone, or "not" or "only", a media type and "and" with a condition without "or";
-    // none for a query that breaks the grammar.
-    std::optional<Truth> query(Values v) const {
-        if (v.empty()) return std::nullopt;
-        bool negative = isWord(v[0], "not");
-        bool modified = negative || isWord(v[0], "only");
-        std::size_t type = modified ? 1 : 0;
-        if (type == v.size() || !isMediaType(v[type])) {
-            if (negative || !modified) return condition(v, true);
-            return std::nullopt;
-        }
-        const std::u32string& name = v[type]->token().value;
-        Truth result = isKeyword(name, "all") || isKeyword(name, "print") ? Truth::True : Truth::False;
-        if (type + 1 < v.size()) {
-            if (!isWord(v[type + 1], "and")) return std::nullopt;
-            std::optional<Truth> rest = condition(v.subspan(type + 2), false);
-            if (!rest) return std::nullopt;
-            result = both(result, *rest);
-        }
-        return negative ? negated(result) : result;
-    }
-
-  private:
-    // A condition in parentheses, a feature, or anything else in parentheses, which the grammar
-    // keeps for later levels and which is unknown here.
-    Truth truthInside(const ComponentValue& parenthesis) const {
-        std::vector<const ComponentValue*> inside = significant(parenthesis.children());
-        if (std::optional<Truth> nested = condition(inside, true)) return *nested;
-        if (inside.size() == 1 && inside[0]->isToken(TokenType::Ident)) return booleanFeature(*inside[0]);
-        return Truth::Unknown;
-    }
-
-    // A term of a condition: a parenthesis, or a function (unknown, as anything in parentheses);
-    // none for anything else.
-    std::optional<Truth> term(const ComponentValue& v) const {
-        if (v.kind() == ComponentValue::Kind::Function) return Truth::Unknown;
-        if (!isParenthesis(v)) return std::nullopt;
-        return truths_.at(&v);
-    }
-
-    // "not" and one term, or terms joined all by "and" or (where allowed) all by "or".
-    std::optional<Truth> condition(Values v, bool orAllowed) const {
-        if (v.empty()) return std::nullopt;
-        if (isWord(v[0], "not")) {
-            if (v.size() != 2) return std::nullopt;
-            std::optional<Truth> only = term(*v[1]);
-            if (!only) return std::nullopt;
-            return negated(*only);
-        }
-        std::optional<Truth> result = term(*v[0]);
-        if (!result || v.size() == 1) return result;
-        bool conjunction = isWord(v[1], "and");
-        if (!conjunction && !(orAllowed && isWord(v[1], "or"))) return std::nullopt;
-        const char* joiner = conjunction ? "and" : "or";
-        for (std::size_t i = 1; i < v.size(); i += 2) {
-            if (!isWord(v[i], joiner) || i + 1 == v.size()) return std::nullopt;
-            std::optional<Truth> next = term(*v[i + 1]);
-            if (!next) return std::nullopt;
-            result = conjunction ? both(*result, *next) : either(*result, *next);
-        }
-        return result;
-    }
-
-    std::unordered_map<const ComponentValue*, Truth> truths_;
-};
-
 }  // namespace
 
-bool mediaAppliesToPrint(const ComponentValues& prelude) {
-    std::vector<const ComponentValue*> values = significant(prelude);
-    if (values.empty()) return true;
-    MediaQueries queries(prelude);
-    Values rest(values);
-    for (;;) {
-        std::size_t comma = 0;
-        while (comma < rest.size() && !rest[comma]->isToken(TokenType::Comma)) ++comma;
-        if (queries.query(rest.first(comma)) == Truth::True) return true;
-        if (comma == rest.size()) return false;
-        rest = rest.subspan(comma + 1);
+void MediaCondition::word(const std::u32string& ident) {
+    if (items_ == 0) feature_ = booleanFeature(ident);
+    count();
+    Joiner joiner = isKeyword(ident, "and")                ? Joiner::And
+                    : orAllowed_ && isKeyword(ident, "or") ? Joiner::Or
+                                                           : Joiner::None;
+    if (step_ == Step::Start && isKeyword(ident, "not")) {
+        step_ = Step::AfterNot;
+    } else if (step_ == Step::AfterTerm && joiner != Joiner::None &&
+               (joiner_ == Joiner::None || joiner_ == joiner)) {
+        joiner_ = joiner;
+        step_ = Step::AfterJoiner;
+    } else {
+        step_ = Step::Broken;
     }
+}
+
+void MediaCondition::term(Truth truth) {
+    count();
+    switch (step_) {
+        case Step::Start:
+            result_ = truth;
+            step_ = Step::AfterTerm;
+            break;
+        case Step::AfterNot:
+            result_ = negated(truth);
+            step_ = Step::AfterNotTerm;
+            break;
+        case Step::AfterJoiner:
+            result_ = joiner_ == Joiner::And ? both(result_, truth) : either(result_, truth);
+            step_ = Step::AfterTerm;
+            break;
+        default:
+            step_ = Step::Broken;
+    }
+}
+
+void MediaCondition::other() {
+    count();
+    step_ = Step::Broken;
+}
+
+std::optional<Truth> MediaCondition::truth() const {
+    if (step_ == Step::AfterTerm || step_ == Step::AfterNotTerm) return result_;
+    return std::nullopt;
+}
+
+Truth MediaCondition::parenthesis() const {
+    if (std::optional<Truth> condition = truth()) return *condition;
+    if (items_ == 1 && feature_) return *feature_;
+    return Truth::Unknown;
+}
+
+void MediaQueryListReader::add(ComponentStream& in) {
+    // One value of the prelude; a parenthesis is read through to its end, level by level.
+    do {
+        if (!open_.empty() && in.atEnd()) {
+            Truth inside = open_.back().parenthesis();
+            open_.pop_back();
+            in.leaveBlock();
+            term(inside);
+            continue;
+        }
+        const Token& next = in.peek();
+        if (next.type == TokenType::OpenParen) {
+            in.enterBlock();
+            open_.emplace_back(true);
+            continue;
+        }
+        if (next.type == TokenType::Whitespace) {
+            // Nothing: white space only separates.
+        } else if (next.type == TokenType::Ident) {
+            word(next.value);
+        } else if (next.type == TokenType::Function) {
+            term(Truth::Unknown);
+        } else if (next.type == TokenType::Comma && open_.empty()) {
+            endQuery();
+        } else {
+            other();
+        }
+        in.skip();
+    } while (!open_.empty());
+}
+
+void MediaQueryListReader::word(const std::u32string& ident) {
+    empty_ = false;
+    if (!open_.empty()) {
+        open_.back().word(ident);
+        return;
+    }
+    switch (step_) {
+        case Step::Start:
+            if (isKeyword(ident, "not")) {
+                step_ = Step::AfterNot;
+            } else if (isKeyword(ident, "only")) {
+                step_ = Step::AfterOnly;
+            } else if (isMediaType(ident)) {
+                type_ = isKeyword(ident, "all") || isKeyword(ident, "print") ? Truth::True : Truth::False;
+                step_ = Step::AfterType;
+            } else {
+                step_ = Step::Broken;
+            }
+            break;
+        case Step::AfterNot:
+        case Step::AfterOnly:
+            if (isMediaType(ident)) {
+                negative_ = step_ == Step::AfterNot;
+                type_ = isKeyword(ident, "all") || isKeyword(ident, "print") ? Truth::True : Truth::False;
+                step_ = Step::AfterType;
+            } else {
+                step_ = Step::Broken;
+            }
+            break;
+        case Step::AfterType:
+            if (isKeyword(ident, "and")) {
+                condition_ = MediaCondition(false);
+                step_ = Step::InTypeCondition;
+            } else {
+                step_ = Step::Broken;
+            }
+            break;
+        case Step::InCondition:
+        case Step::InTypeCondition:
+            condition_.word(ident);
+            break;
+        case Step::Broken:
+            break;
+    }
+}
+
+void MediaQueryListReader::term(Truth truth) {
+    empty_ = false;
+    if (!open_.empty()) {
+        open_.back().term(truth);
+        return;
+    }
+    switch (step_) {
+        case Step::Start:
+        case Step::AfterNot:
+            condition_ = MediaCondition(true);
+            if (step_ == Step::AfterNot) condition_.word(U"not");
+            condition_.term(truth);
+            step_ = Step::InCondition;
+            break;
+        case Step::InCondition:
+        case Step::InTypeCondition:
+            condition_.term(truth);
+            break;
+        default:
+            step_ = Step::Broken;
+    }
+}
+
+void MediaQueryListReader::other() {
+    empty_ = false;
+    if (!open_.empty()) {
+        open_.back().other();
+    } else if (step_ == Step::InCondition || step_ == Step::InTypeCondition) {
+        condition_.other();
+    } else {
+        step_ = Step::Broken;
+    }
+}
+
+void MediaQueryListReader::endQuery() {
+    empty_ = false;
+    std::optional<Truth> truth;
+    switch (step_) {
+        case Step::AfterType:
+            truth = type_;
+            break;
+        case Step::InTypeCondition:
+            if (std::optional<Truth> rest = condition_.truth()) truth = both(type_, *rest);
+            break;
+        case Step::InCondition:
+            truth = condition_.truth();
+            break;
+        default:
+            break;
+    }
+    if (truth && negative_) truth = negated(*truth);
+    if (truth == Truth::True) matched_ = true;
+    step_ = Step::Start;
+    negative_ = false;
+}
+
+bool MediaQueryListReader::appliesToPrint() {
+    if (empty_) return true;
+    endQuery();
+    return matched_;
+}
+
+bool mediaAppliesToPrint(ComponentValues prelude) {
+    ValueComponentStream in(std::move(prelude));
+    MediaQueryListReader reader;
+    while (!in.atEnd()) reader.add(in);
+    return reader.appliesToPrint();
 }
 
 }  // namespace css

@@ -76,9 +76,9 @@ std::vector<NamedStyle> collectStyles(std::string text) {
             });
             if (blockFollows) collector.addRule(names.finish(), in);
         } else if (isKeyword(rule->name, "media")) {
-            ComponentValues queries;
-            if (readPrelude(in, true, [&](ComponentStream& s) { queries.push_back(s.take()); })) {
-                if (mediaAppliesToPrint(queries)) {
+            MediaQueryListReader queries;
+            if (readPrelude(in, true, [&](ComponentStream& s) { queries.add(s); })) {
+                if (queries.appliesToPrint()) {
                     in.enterBlock();
                     ++mediaDepth;
                 } else {

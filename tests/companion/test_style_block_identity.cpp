@@ -53,7 +53,8 @@ class PlainBlockBuilder {
             if (auto* rule = std::get_if<css::QualifiedRule>(&item)) {
                 add(*rule);
             } else if (auto* at = std::get_if<css::AtRule>(&item)) {
-                if (at->block && css::isKeyword(at->name, "media") && css::mediaAppliesToPrint(at->prelude)) {
+                if (at->block && css::isKeyword(at->name, "media") &&
+                    css::mediaAppliesToPrint(std::move(at->prelude))) {
                     walk(css::parseRuleList(std::move(*at->block)));
                 }
             }
