@@ -13,7 +13,7 @@
 namespace css {
 
 // The record names of a selector list, read one top-level value at a time, so that a prelude is
-// never held whole: a function or block is never part of a name, so it only counts as there.
+// never held whole: a function or block is never part of a name, so only its place is noted.
 class SelectorListReader {
   public:
     void addToken(const Token& token);
