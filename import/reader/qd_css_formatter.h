@@ -92,7 +92,14 @@ class QdCssFormatter : public QdReader {
     StyleDefBase* charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth);
     StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);
     IXMLDOMDocumentPtr loadBytes(const IXMLDOMDocumentPtr& doc, const BYTE* bytes, DWORD* count);
+    // The placeholder text of an empty element, walked as the element's one child would be, where
+    // no one can see the node that would hold it.
+    void processPlaceholder(IXMLDOMNode* element);
+    // Whether text nodes of the walk can be seen by anyone but the walk itself.
+    bool walkedNodesSeen() const { return !ownDocument || pass == SecondPass; }
     int walkDepth = 0;
+    // The empty element whose placeholder is walked without a node, until its children are.
+    IXMLDOMNode* placeholderFor = nullptr;
     // Above 0 while an entity's content is walked.
     int entityDepth = 0;
     // The document was made by this reader: no one but the walk, which reads each text once, ever
