@@ -2,6 +2,7 @@
 // directly and a host window that measures ten units per character.
 #include <algorithm>
 
+#include "import/dom/dom_calls.h"
 #include "tests/import/table_harness.h"
 
 namespace {
@@ -306,6 +307,59 @@ TEST_F(TableImport, LoneCellTakesThePageAndTheIndentWhileItsOwnStyleHasNone) {
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->record().paraDef.leftIndent, 300);
         EXPECT_NE(style->record().paraPresence & 0x2, 0u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A host fragment whose top element is `top`, holding a cell with the text "x" (inside a row when the
+// top is a row).
+IXMLDOMNodePtr fragmentOf(IXMLDOMDocument* host, const std::u16string& top) {
+    IXMLDOMDocumentFragment* made = nullptr;
+    EXPECT_EQ(host->createDocumentFragment(&made), S_OK);
+    IXMLDOMNodePtr fragment = dom::queryNode(made);
+    made->Release();
+    IXMLDOMNodePtr element = dom::createElement(host, top);
+    dom::appendChild(fragment, element);
+    IXMLDOMNodePtr cell = element;
+    if (top == u"r") {
+        cell = dom::createElement(host, u"c");
+        dom::appendChild(element, cell);
+    }
+    dom::appendChild(cell, dom::createTextNode(host, u"x"));
+    return element;
+}
+
+TEST_F(TableImport, AFragmentsRowOrCellTakesTheCssOfTheTableAroundItsNameInTheDocument) {
+    // Left and right borders and margins of the table, the borders of the row; not the table's top.
+    for (const std::u16string top : {u"c", u"r"}) {
+        IXMLDOMDocumentPtr host = dom::createDocument();
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        BSTR text = SysAllocString(u"<doc><t><r><c>first</c></r></t></doc>");
+        ASSERT_EQ(host->loadXML(text, &ok), S_OK);
+        SysFreeString(text);
+        IXMLDOMNodePtr second = fragmentOf(host, top);
+        tables::Import import;
+        import.params.pageWidth = 2000;
+        import.params.hostDocument = host;
+        import.params.secondPassNode = second;
+        std::vector<TableRule> rules = tables::basicRules();
+        rules[0].borders = {30, 50, 40, 60};
+        rules[0].sides = 15;
+        rules[0].margins = {100, 0, 50, 0};
+        rules[1].borders = {0, 0, 0, 7};
+        rules[1].sides = 8;
+        QdCssFormatter reader(&import.params);
+        for (const TableRule& r : rules) tables::addTableRule(reader, r);
+        DWORD count = 0;
+        auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+        const TextBlock& block = *doc->textBlocks()[0];
+        ASSERT_EQ(block.rows().size(), 1u) << harness::narrow(top);
+        EXPECT_EQ(tables::borders(block, *block.rows()[0]->cells[0]), "30 0 40 7") << harness::narrow(top);
+        ASSERT_EQ(import.measurer.seen.size(), 1u) << harness::narrow(top);
+        EXPECT_EQ(import.measurer.seen[0].text, u"x");
     }
 }
 
