@@ -438,7 +438,13 @@ const CellFormat* TextBlock::addCellFormat(std::uint32_t colour, std::uint8_t va
     format.height = height;
     auto [it, added] = cellIndex_.try_emplace(cellKey(format), cellFormats_.size());
     if (!added) return cellFormats_[it->second].get();
-    cellFormats_.push_back(std::make_unique<CellFormat>(format));
+    try {
+        cellFormats_.push_back(std::make_unique<CellFormat>(format));
+    } catch (...) {
+        // The index must not name a format the list never got.
+        cellIndex_.erase(it);
+        throw;
+    }
     return cellFormats_.back().get();
 }
 
