@@ -159,7 +159,9 @@ void TableContext::endRow(bool last) {
         cell.setFormat(
             textBlock->addCellFormat(cell.background, cell.valign, &merged, &cell.paddingBox, cell.height));
     }
-    rowIndices.reserve(rowIndices.size() + 1);
+    // Room first, so that a row handed to the block is always among the table's rows.
+    if (rowIndices.size() == rowIndices.capacity())
+        rowIndices.reserve(std::max<std::size_t>(8, 2 * rowIndices.size()));
     textBlock->addRow(std::move(row));
     rowIndices.push_back(static_cast<std::uint32_t>(textBlock->rows().size() - 1));
 }
