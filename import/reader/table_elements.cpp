@@ -141,7 +141,7 @@ void QdCssFormatter::processTableCell(IXMLDOMNode* element) {
     if (implicit) {
         const std::int32_t indent = currentParaStyle ? currentParaStyle->record().paraDef.leftIndent : 0;
         const std::int32_t width =
-            static_cast<std::int32_t>(std::int64_t{params ? params->pageWidth : 0} + indent);
+            table_lengths::signed32(std::int64_t{params ? params->pageWidth : 0} + indent);
         tableContext = std::make_shared<TableContext>(*this, *textBlock, rule, TableKindCell, width, 1);
         opened.emplace(*this, OpenedTable::Implicit);
         if (pass == SecondPass) recoverTableStructure(element, TableKindCell);
