@@ -2,7 +2,9 @@
 // decodes every measuring message's stream and measures it. The cost should grow linearly in the
 // number of cells: the complexity fit reports it, and "per_cell" should stay flat from 10^4 to
 // 10^5 cells. Tables: ten rows of ten cells, one cell in ten holding a nested table of two cells;
-// "OneTable" puts all cells in one table instead (as many as a table's block takes).
+// "OneTable" puts all cells in one table instead (as many as a table's block takes); "Unmeasured"
+// names no window, "RealFonts" measures with the command line's fonts.
+//   build/bin/bench_tables
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "frame/filter_params.h"
+#include "host/font_measurer.h"
 #include "host/measuring_window.h"
 #include "import/css/css_style_def.h"
 #include "import/reader/qd_css_formatter.h"
@@ -62,12 +65,15 @@ void addRule(QdCssFormatter& reader, const char16_t* name, int display) {
     reader.cssRules.insert(name, std::move(rule));
 }
 
-void importTables(benchmark::State& state, std::size_t rows, std::size_t columns, bool measured) {
+void importTables(benchmark::State& state, std::size_t rows, std::size_t columns, bool measured,
+                  bool realFonts = false) {
     CoInitialize(nullptr);
     const std::size_t cells = static_cast<std::size_t>(state.range(0));
     const std::string& xml = documentFor(cells, rows, columns);
-    HalfEm measurer;
-    qdhost::MeasuringWindow window(measurer);
+    HalfEm halfEm;
+    std::unique_ptr<qdhost::FontMeasurer> fonts;
+    if (realFonts) fonts = std::make_unique<qdhost::FontMeasurer>();
+    qdhost::MeasuringWindow window(fonts ? static_cast<qdhost::TextMeasurer&>(*fonts) : halfEm);
     FilterParams params;
     std::memset(&params, 0, sizeof params);
     params.pageWidth = 12240;
@@ -87,8 +93,9 @@ void importTables(benchmark::State& state, std::size_t rows, std::size_t columns
     }
     state.SetComplexityN(static_cast<std::int64_t>(cells));
     state.counters["rows"] = static_cast<double>(rowsMade);
-    state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_cell"] =
+        benchmark::Counter(static_cast<double>(cells),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     CoUninitialize();
 }
 
@@ -101,12 +108,22 @@ void BM_ImportTablesUnmeasured(benchmark::State& state) {
     importTables(state, 10, 10, false);
 }
 
+// The same with the command line's own window: real fonts shaped for every cell.
+void BM_ImportTablesRealFonts(benchmark::State& state) {
+    importTables(state, 10, 10, true, true);
+}
+
 void BM_ImportOneTable(benchmark::State& state) {
     importTables(state, static_cast<std::size_t>(state.range(0)) / 10, 10, true);
 }
 
 BENCHMARK(BM_ImportTables)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ImportTablesUnmeasured)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ImportTablesRealFonts)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
