@@ -371,10 +371,14 @@ void TextBlock::finish(bool withBreak) {
         }
     }
     if (!rows_.empty()) {
-        std::sort(rows_.begin(), rows_.end(),
-                  [](const std::unique_ptr<TableRow>& a, const std::unique_ptr<TableRow>& b) {
-                      return compareRowSpans(*a, *b);
-                  });
+        // Of rows with the same span, a row holding only a nested table and that table's row, the outer
+        // one comes first, as it does for every other nested row.
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [](const std::unique_ptr<TableRow>& a, const std::unique_ptr<TableRow>& b) {
+                             if (compareRowSpans(*a, *b)) return true;
+                             if (compareRowSpans(*b, *a)) return false;
+                             return a->level < b->level;
+                         });
     }
     dropUnusedFonts();
     finished_ = true;
