@@ -52,6 +52,21 @@ class QdCssFormatter : public QdReader {
     void startNewTextBlock();
     StyleDefBase* paraStyleForText(IXMLDOMNode* node);
 
+    // Table elements, and a stretch of the current block as a document of its own for measuring.
+    void processTable(IXMLDOMNode* element);
+    void processTableRow(IXMLDOMNode* element);
+    void processTableCell(IXMLDOMNode* element);
+    // Opens a table with the rule of the element that opens it: an outermost one, or one nested in the
+    // current table's open cell (an anonymous cell when none is open).
+    void pushTableContext(const CCSSStyleDef* rule, TableKind kind);
+    // Ends the current table; a nested one gives the cell holding it its range and width.
+    void popTableContext();
+    // For a fragment's row or cell at the top: the CSS of the row and table around the first element
+    // of its name in the document.
+    void recoverTableStructure(IXMLDOMNode* element, TableKind kind);
+    // The characters from..to-1 of the current block with their formats, under the document's styles.
+    std::unique_ptr<FmtObject> extractRange(std::uint16_t from, std::uint16_t to);
+
     // Element styles and their CSS formats.
     StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent);
     StyleDefBase* getCharStyle(IXMLDOMNode* node, StyleDefBase* parent);
@@ -86,6 +101,7 @@ class QdCssFormatter : public QdReader {
 
   private:
     class ElementScope;
+    class OpenedTable;
     // The rule for text directly inside `element`: the known rule of the element being handled, while no
     // rule has been added since it was looked up, or else the rule of its name.
     const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;
