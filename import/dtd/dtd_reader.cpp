@@ -32,8 +32,11 @@ void DtdReader::parseText(std::u16string text, std::uint32_t start) {
     specialDepth = 0;
     sectionDepth = 0;
     splicedUnits = 0;
+    stopped = false;
+    inReferenceName = false;
     parseDeclarations();
     loaded = !nodes.empty();
+    buildContainerIndex();
     dtdText.clear();
     entities.clear();
     parameterEntityIndex.clear();

@@ -3,13 +3,10 @@
 #include <cstdint>
 
 #include "import/dtd/dtd_char_classes.h"
+#include "import/dtd/dtd_limits.h"
 #include "import/dtd/dtd_reader.h"
 
 namespace {
-
-// Deeper nesting of references inside references only comes from hostile texts; past it a markup
-// character is left as it stands.
-constexpr int kMaxSpecialDepth = 32;
 
 class DepthGuard {
   public:
@@ -23,6 +20,11 @@ class DepthGuard {
 };
 
 }  // namespace
+
+void DtdReader::stopParse() {
+    stopped = true;
+    atEnd = true;
+}
 
 std::int32_t DtdReader::nextChar() {
     scanFlags = 0;
@@ -84,6 +86,9 @@ void DtdReader::nextCharExpanded() {
     if (atEnd) return;
     for (;;) {
         if (nextChar() == 0) return;
+        // While a reference's name is read, another reference does not start inside it: the '%'
+        // or '&' ends the name and is read again after it.
+        if (inReferenceName && (current == u'%' || current == u'&')) return;
         handleSpecial();
         if ((scanFlags & FlagVanished) == 0 || atEnd) return;
     }
@@ -100,11 +105,15 @@ void DtdReader::restoreState(const ScanState& state) {
     current = state.current;
     pushbackChar = state.pushbackChar;
     hasPushback = state.hasPushback;
-    atEnd = state.atEnd;
+    atEnd = state.atEnd || stopped;  // a limit, once reached, stays reached
 }
 
 void DtdReader::handleSpecial() {
-    if (atEnd || specialDepth >= kMaxSpecialDepth) return;
+    if (atEnd) return;
+    if (specialDepth >= dtdlimits::kMaxReferenceNesting) {
+        stopParse();
+        return;
+    }
     DepthGuard guard(specialDepth);
     for (;;) {
         // A character made by a reference never acts as markup.
@@ -165,12 +174,19 @@ bool DtdReader::skipComment(const ScanState& lessThan) {
 }
 
 bool DtdReader::spliceText(const std::u16string& text) {
-    // Replacement texts that keep multiplying stop being inserted; the references then vanish.
-    static constexpr std::size_t kMaxSplicedUnits = std::size_t{1} << 21;
-    if (text.empty() || text.size() > kMaxSplicedUnits - splicedUnits) return false;
+    if (text.empty()) return false;
+    if (text.size() > dtdlimits::kMaxSplicedUnits - splicedUnits) {
+        stopParse();
+        return false;
+    }
     splicedUnits += text.size();
     dtdText.insert(text);
     return true;
+}
+
+void DtdReader::readAgain(char16_t c) {
+    // The character was just taken from the text: putting it back does not grow the text.
+    dtdText.insert(std::u16string_view(&c, 1));
 }
 
 std::u16string DtdReader::readName() {

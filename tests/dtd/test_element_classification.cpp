@@ -1,5 +1,7 @@
 // Classification of document elements against the stored content models, and the declarations
 // that contain an element.
+#include <algorithm>
+
 #include "import/dom/dom_calls.h"
 #include "qdplatform/windows.h"
 #include "tests/dtd/dtd_fixture.h"
@@ -163,6 +165,75 @@ TEST(CollectContainers, DeclarationsWhoseModelsReferToTheElement) {
     std::vector<ContentNode> out;
     EXPECT_EQ(unloaded.collectContainers(u"a", out), 0u);
     EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string containerNames(const DtdReader& r, const std::u16string& name) {
+    std::string names;
+    for (const std::uint64_t c : r.containersOf(r.findNode(name, DeclarationNode))) {
+        if (!names.empty()) names += ' ';
+        names += "[" + dtdtest::narrow(r.nodes[c - 1].name) + "]";
+    }
+    return names;
+}
+
+TEST(CollectContainers, OrderOfFirstReferenceInTheStore) {
+    const struct {
+        const char* what;
+        std::u16string text;
+        const char16_t* name;
+        const char* containers;
+    } cases[] = {
+        {"a placeholder declared later still counts by its references",
+         u"<!ELEMENT top (late)><!ELEMENT early (a)><!ELEMENT late (a)>", u"a", "[early] [late]"},
+        {"twice in one model, once in the list", u"<!ELEMENT x (a, (b | a)*, a?)><!ELEMENT y (a)>", u"a",
+         "[x] [y]"},
+        {"a declaration containing itself", u"<!ELEMENT x (x | y)>", u"x", "[x]"},
+        {"declarations without a name count once", u"<!ELEMENT  (a)><!ELEMENT  (a)><!ELEMENT z (a)>", u"a",
+         "[] [z]"},
+        {"mixed content", u"<!ELEMENT p (#PCDATA | em)*><!ELEMENT em (#PCDATA | em)*>", u"em", "[p] [em]"},
+        {"nobody contains the first", u"<!ELEMENT x (y)>", u"x", ""},
+    };
+    for (const auto& c : cases) {
+        DtdReader r;
+        dtdtest::parse(r, c.text);
+        EXPECT_EQ(containerNames(r, c.name), c.containers) << c.what;
+    }
+}
+
+// The index gives what a scan of the whole store gives, on a large layered DTD.
+TEST(CollectContainers, IndexAgreesWithAScanOfTheStore) {
+    std::u16string text;
+    std::uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % 400;
+    };
+    for (int e = 0; e < 400; ++e) {
+        text += u"<!ELEMENT e" + dtdtest::widen(std::to_string(e)) + u" (";
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0) text += u", ";
+            text += u"e" + dtdtest::widen(std::to_string(next()));
+        }
+        text += u")*>";
+    }
+    DtdReader r;
+    dtdtest::parse(r, text);
+    for (std::size_t d = 1; d <= r.nodes.size(); ++d) {
+        if (r.nodes[d - 1].nodeKind != DeclarationNode) continue;
+        std::vector<std::uint64_t> scanned;
+        for (std::size_t i = 0; i < r.nodes.size(); ++i) {
+            if (r.nodes[i].declaration != d) continue;
+            std::uint64_t p = i + 1;
+            while (r.nodes[p - 1].nodeKind != DeclarationNode) p = r.nodes[p - 1].parent;
+            if (std::find(scanned.begin(), scanned.end(), p) == scanned.end()) scanned.push_back(p);
+        }
+        const std::span<const std::uint64_t> indexed = r.containersOf(d);
+        EXPECT_EQ(std::vector<std::uint64_t>(indexed.begin(), indexed.end()), scanned) << d;
+    }
 }
 
 }  // namespace
