@@ -9,7 +9,7 @@
 #include "frame/throw_code.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "frame/filter_params.h"
 
 namespace {

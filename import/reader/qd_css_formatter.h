@@ -13,7 +13,7 @@
 #include "import/dom/dom_types.h"
 #include "import/dtd/dtd_reader.h"
 #include "import/tables/table_context.h"
-#include "frame/qd_reader.h"
+#include "common/qd_reader.h"
 
 class FmtObject;
 class TextBlock;

@@ -5,7 +5,7 @@
 #include "import/dom/dom_calls.h"
 #include "import/reader/qd_css_formatter.h"
 #include "import/tables/table_lengths.h"
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "frame/filter_params.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"

@@ -24,8 +24,8 @@ struct TableRule {
     std::vector<std::int32_t> margins = {0, 0, 0, 0};
 };
 
-inline void addTableRule(QdCssFormatter& reader, const TableRule& r) {
-    auto rule = std::make_unique<CCSSStyleDef>(reader.fmtObject.get(), r.name);
+inline std::unique_ptr<CCSSStyleDef> makeTableRule(FmtObject& owner, const TableRule& r) {
+    auto rule = std::make_unique<CCSSStyleDef>(&owner, r.name);
     rule->display = r.display;
     for (int i = 0; i < 4; ++i) {
         rule->borderWidths[i] = r.borders[i];
@@ -37,7 +37,11 @@ inline void addTableRule(QdCssFormatter& reader, const TableRule& r) {
     rule->verticalAlign = r.valign;
     rule->cssWidth = r.width;
     rule->cssHeight = r.height;
-    reader.cssRules.insert(r.name, std::move(rule));
+    return rule;
+}
+
+inline void addTableRule(QdCssFormatter& reader, const TableRule& r) {
+    reader.cssRules.insert(r.name, makeTableRule(*reader.fmtObject, r));
 }
 
 // t is a table, r a row, c a cell, p a block, unless a test gives them other rules.

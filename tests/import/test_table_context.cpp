@@ -8,22 +8,6 @@ namespace {
 
 using tables::TableRule;
 
-std::unique_ptr<CCSSStyleDef> makeRule(FmtObject& owner, const TableRule& r) {
-    auto rule = std::make_unique<CCSSStyleDef>(&owner, r.name);
-    rule->display = r.display;
-    for (int i = 0; i < 4; ++i) {
-        rule->borderWidths[i] = r.borders[i];
-        rule->paddings[i] = r.paddings[i];
-        rule->margins[i] = r.margins[i];
-    }
-    rule->borderSides = r.sides;
-    rule->boxBackground = r.background;
-    rule->verticalAlign = r.valign;
-    rule->cssWidth = r.width;
-    rule->cssHeight = r.height;
-    return rule;
-}
-
 class TableContextTest : public ::testing::Test {
   protected:
     harness::ComApartment com;
@@ -65,7 +49,7 @@ TEST_F(TableContextTest, TableMarginsStayOnlyWhenTheyLeaveRoom) {
         QdCssFormatter reader(&params);
         TableRule r{u"t", 11};
         r.margins = {c.left, 7, c.right, 8};
-        auto rule = makeRule(*reader.fmtObject, r);
+        auto rule = tables::makeTableRule(*reader.fmtObject, r);
         TableContext t(reader, *reader.textBlock, rule.get(), TableKindTable, 900, 2);
         EXPECT_EQ(t.tableWidth, c.width) << c.left;
         EXPECT_EQ(t.tableMargins.left, c.keptLeft) << c.left;
@@ -78,7 +62,7 @@ TEST_F(TableContextTest, TableBordersOnlyOnTheSidesTheRuleNames) {
     TableRule r{u"t", 11};
     r.borders = {5, 6, 7, 8};
     r.sides = 4;
-    auto rule = makeRule(*reader.fmtObject, r);
+    auto rule = tables::makeTableRule(*reader.fmtObject, r);
     TableContext t(reader, *reader.textBlock, rule.get(), TableKindTable, 900, 1);
     EXPECT_EQ(t.tableBorders.left, 0);
     EXPECT_EQ(t.tableBorders.top, 0);
@@ -109,7 +93,7 @@ TEST_F(TableContextTest, CellTakesItsRulesBoxAlignmentAndWidth) {
         r.background = c.background;
         r.valign = c.valign;
         r.width = c.width;
-        auto rule = makeRule(*reader.fmtObject, r);
+        auto rule = tables::makeTableRule(*reader.fmtObject, r);
         TableContext t(reader, *reader.textBlock, rule.get(), TableKindCell, 900, 1);
         ASSERT_TRUE(t.openRow) << c.what;
         const TableCell& cell = *t.openRow->cells.at(0);
@@ -260,7 +244,7 @@ TEST_F(ColumnLayout, TheTablesLeftMarginPlacesEveryRow) {
     QdCssFormatter reader(&params);
     TableRule r{u"t", 11};
     r.margins = {30, 0, 0, 0};
-    auto rule = makeRule(*reader.fmtObject, r);
+    auto rule = tables::makeTableRule(*reader.fmtObject, r);
     TableContext t(reader, *reader.textBlock, rule.get(), TableKindTable, 1000, 2);
     build(t, {{{100}, {50}}, {{70}, {80}}});
     EXPECT_EQ(placed(*reader.textBlock), (std::vector<std::string>{"30+100a 130+80a ", "30+100a 130+80a "}));
