@@ -42,7 +42,10 @@ bool DtdReader::expandParameterEntity() {
     const EntityDecl* entity = name.empty() ? nullptr : findEntity(name, ParameterEntity);
     if (entity != nullptr && entity->entityType == InternalEntity) {
         const std::u16string value = entity->value;  // the store may grow while it is read
-        if (spliceText(value)) return true;
+        if (spliceText(value)) {
+            replacementUnits += value.size();
+            return true;
+        }
     }
     scanFlags = FlagVanished;
     return false;
@@ -100,7 +103,10 @@ bool DtdReader::expandReference() {
     if (const EntityDecl* entity = findEntity(name, GeneralEntity)) {
         if (entity->entityType == InternalEntity) {
             const std::u16string value = entity->value;
-            if (spliceText(value)) return true;
+            if (spliceText(value)) {
+                replacementUnits += value.size();
+                return true;
+            }
         }
         scanFlags = FlagVanished;
         return false;

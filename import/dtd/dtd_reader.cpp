@@ -1,5 +1,6 @@
 #include "import/dtd/dtd_reader.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "import/dtd/dtd_text.h"
@@ -21,6 +22,7 @@ void DtdReader::load(const std::u16string& systemId, const std::u16string& base)
 
 void DtdReader::parseText(std::u16string text, std::uint32_t start) {
     dtdText.assign(text, start);
+    textUnits = text.size() - std::min<std::size_t>(start, text.size());
     text = std::u16string();
     scanFlags = 0;
     pushbackFlags = 0;
@@ -32,6 +34,8 @@ void DtdReader::parseText(std::u16string text, std::uint32_t start) {
     specialDepth = 0;
     sectionDepth = 0;
     splicedUnits = 0;
+    specialActions = 0;
+    replacementUnits = 0;
     parseDeclarations();
     loaded = !nodes.empty();
     dtdText.clear();

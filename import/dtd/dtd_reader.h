@@ -154,4 +154,9 @@ class DtdReader {
     std::unordered_map<std::u16string, std::size_t> generalEntityIndex;
     int sectionDepth = 0;
     std::size_t splicedUnits = 0;
+    // Markup characters acted on by one parse, against a budget that grows with the units of its
+    // text and of the replacement texts of entities it inserted.
+    std::size_t specialActions = 0;
+    std::size_t textUnits = 0;
+    std::size_t replacementUnits = 0;
 };

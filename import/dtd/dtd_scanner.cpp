@@ -11,6 +11,13 @@ namespace {
 // character is left as it stands.
 constexpr int kMaxSpecialDepth = 32;
 
+// A reference or comment start that fails is read again from where it began, and each reading may
+// try the references after it once more: nested that way, a few dozen characters would be acted on
+// billions of times. A parse acts on each markup character of its text and of the replacement texts
+// it inserts a few times at most; past this many actions per such unit, markup characters are left
+// as they stand.
+constexpr std::size_t kMaxSpecialActionsPerUnit = 8;
+
 class DepthGuard {
   public:
     explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
@@ -109,6 +116,8 @@ void DtdReader::handleSpecial() {
     for (;;) {
         // A character made by a reference never acts as markup.
         if ((scanFlags & FlagMarkup) == 0) return;
+        if (specialActions >= kMaxSpecialActionsPerUnit * (textUnits + replacementUnits + 1)) return;
+        ++specialActions;
         const ScanState noted = noteState();
         bool inserted = false;
         switch (current) {
