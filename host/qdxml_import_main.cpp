@@ -43,10 +43,11 @@ struct Options {
     std::string document;
 };
 
+constexpr const char* kUsage =
+    "usage: qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml\n";
+
 [[noreturn]] void usage(const char* message) {
-    std::cerr
-        << "qdxml-import: " << message << "\n"
-        << "usage: qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml\n";
+    std::cerr << "qdxml-import: " << message << "\n" << kUsage;
     std::exit(2);
 }
 
@@ -54,7 +55,10 @@ Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--source" && i + 1 < argc) {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--source" && i + 1 < argc) {
             options.source = argv[++i];
         } else if (arg == "--links") {
             options.links = true;
@@ -159,13 +163,48 @@ LRESULT measureWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-// A DOM document loaded by the host from the file, for the "dom" source.
-IXMLDOMDocumentPtr loadHostDocument(const std::string& path) {
+std::string utf8Of(std::u16string_view text) {
+    const int size = static_cast<int>(text.size());
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+// Why the DOM did not load a document, from its parse error: "REASON (code 0xC00CE508, line 3,
+// column 7)"; empty when it loaded.
+std::string loadFailure(IXMLDOMDocument* doc) {
+    IXMLDOMParseError* raw = nullptr;
+    if (FAILED(doc->get_parseError(&raw)) || raw == nullptr) return "no parse error to read";
+    _com_ptr_t<IXMLDOMParseError> error(raw, false);
+    LONG code = 0;
+    LONG line = 0;
+    LONG column = 0;
+    BSTR reason = nullptr;
+    error->get_errorCode(&code);
+    if (code == 0) return {};
+    error->get_line(&line);
+    error->get_linepos(&column);
+    error->get_reason(&reason);
+    const _bstr_t text(reason, false);
+    std::ostringstream out;
+    out << (text.length() > 0 ? utf8Of(text.view()) : "no reason given") << " (code 0x" << std::hex
+        << std::uppercase << static_cast<unsigned long>(static_cast<ULONG>(code)) << std::dec << ", line "
+        << line << ", column " << column << ")";
+    return out.str();
+}
+
+// A DOM document loaded by the host from the file, for the "dom" source. A document the DOM does not
+// load is reported here; the filter is handed the empty document all the same, as a host would.
+IXMLDOMDocumentPtr loadHostDocument(const std::u16string& path, const std::string& shownPath) {
     IXMLDOMDocumentPtr doc;
     if (FAILED(doc.CreateInstance(u"Msxml2.DOMDocument"))) throw std::runtime_error("no DOM document class");
-    _variant_t location(windowsPath(path).c_str());
+    _variant_t location(path.c_str());
     VARIANT_BOOL ok = VARIANT_FALSE;
     doc->load(location, &ok);
+    const std::string failure = loadFailure(doc);
+    if (!failure.empty())
+        std::cerr << "qdxml-import: the DOM does not load " << shownPath << ": " << failure << "\n";
     return doc;
 }
 
@@ -201,10 +240,11 @@ Outcome runImport(const Options& options, HWND window) {
         GlobalUnlock(xml);
         if (bytes.empty()) throw std::runtime_error("the document is empty");
     } else if (options.source == "file") {
-        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        file =
+            CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
     } else {
-        dom = loadHostDocument(path);
+        dom = loadHostDocument(widePath, path);
         builder.hostDocument(dom);
     }
 

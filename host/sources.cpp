@@ -68,11 +68,11 @@ FileSource::FileSource(std::string_view bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) throw std::runtime_error("cannot write " + path_);
     }
-    handle_ = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    handle_ = CreateFileW(windowsPath(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) {
         std::filesystem::remove(path_);
-        throw std::runtime_error("CreateFileA refused " + path_);
+        throw std::runtime_error("CreateFileW refused " + path_);
     }
 }
 

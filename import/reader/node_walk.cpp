@@ -33,6 +33,20 @@ class DepthCount {
     int& depth_;
 };
 
+// Called while a failure is handled: it ends the handling of one node, and the walk goes on with the
+// next sibling; only memory exhausted goes on up and ends the import, since nothing after it could
+// be trusted to work.
+void endNodeOnFailure() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throwCode(ResultNoMemory);
+    } catch (const ResultCodeException& code) {
+        if (code == ResultNoMemory) throw;
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 // What an element changes of the reader's state lasts until the element ends, also when its
@@ -84,7 +98,11 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 processElement(node);
                 break;
             case NODE_TEXT:
+            case NODE_CDATA_SECTION:
                 if (pass != FirstPass) processText(node, parent);
+                break;
+            case NODE_ENTITY_REFERENCE:
+                processEntityReference(node, parent);
                 break;
             case NODE_PROCESSING_INSTRUCTION:
                 processStylesheetInstruction(node);
@@ -93,8 +111,6 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 if (!dtdReader->loaded) processDoctype(node);
                 break;
             case NODE_ATTRIBUTE:
-            case NODE_CDATA_SECTION:
-            case NODE_ENTITY_REFERENCE:
             case NODE_ENTITY:
             case NODE_COMMENT:
             case NODE_NOTATION:
@@ -103,24 +119,49 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
                 processChildren(node);
                 break;
         }
-    } catch (const std::bad_alloc&) {
-        throwCode(ResultNoMemory);
-    } catch (const ResultCodeException& code) {
-        // Memory exhausted ends the import: nothing after it could be trusted to work.
-        if (code == ResultNoMemory) throw;
     } catch (...) {
-        // The failure ends this node only; the walk goes on with its next sibling.
+        endNodeOnFailure();
     }
 }
 
 void QdCssFormatter::processChildren(IXMLDOMNode* node) {
     IXMLDOMNodeListPtr children = dom::childNodes(node);
     const LONG count = dom::listLength(children);
+    // An empty element of an entity's content cannot take the placeholder text: what the placeholder
+    // would give is imported in its place.
+    if (count == 0 && entityDepth > 0 && pass != FirstPass && node == scopeElement &&
+        !isTransparentWhenEmpty(scopeRule ? scopeRule->display : CssDisplay::kNone)) {
+        // Like the placeholder node's, its failure is its own.
+        try {
+            if (!skipText) importText({}, node);
+        } catch (...) {
+            endNodeOnFailure();
+        }
+        return;
+    }
     for (LONG i = 0; i < count; ++i) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
         // A list that has no node where its length promised one ends this node's handling.
         dom::require(child.GetInterfacePtr());
         processNode(child, node);
+    }
+}
+
+// An entity's content stands where the reference stands: its nodes are walked as children of the
+// reference's parent. It is shared by every reference to the entity, so the walk leaves it as it is.
+void QdCssFormatter::processEntityReference(IXMLDOMNode* reference, IXMLDOMNode* parent) {
+    IXMLDOMNodePtr asked;
+    if (parent == nullptr) {
+        asked = dom::parentNode(reference);
+        parent = asked;
+    }
+    DepthCount inside(entityDepth);
+    IXMLDOMNodeListPtr children = dom::childNodes(reference);
+    const LONG count = dom::listLength(children);
+    for (LONG i = 0; i < count; ++i) {
+        IXMLDOMNodePtr child = dom::listItem(children, i);
+        dom::require(child.GetInterfacePtr());
+        processNode(child, parent);
     }
 }
 
@@ -142,7 +183,7 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     scopeRule = rule;
     scopeRuleCount = cssRules.size();
 
-    if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
+    if (pass != FirstPass && entityDepth == 0 && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
         IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
         IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
         dom::appendChild(element, placeholder);

@@ -36,6 +36,7 @@ class QdCssFormatter : public QdReader {
     void processNode(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
     void processChildren(IXMLDOMNode* node);
     void processElement(IXMLDOMNode* element);
+    void processEntityReference(IXMLDOMNode* reference, IXMLDOMNode* parent);
     void beginBlock(IXMLDOMNode* element);
     CCSSStyleDef* findCssStyle(const std::u16string& name) const;
     std::u16string getNodeName(IXMLDOMNode* node) const;
@@ -43,6 +44,9 @@ class QdCssFormatter : public QdReader {
 
     // Text import.
     void processText(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
+    // The steps of a text that is due to be imported: the paragraph, the text and the table's note of
+    // the paragraph.
+    void importText(std::u16string_view text, IXMLDOMNode* parent);
     void appendText(std::u16string_view text);
     void startNewTextBlock();
     StyleDefBase* paraStyleForText(IXMLDOMNode* node);
@@ -89,6 +93,8 @@ class QdCssFormatter : public QdReader {
     StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);
     IXMLDOMDocumentPtr loadBytes(const IXMLDOMDocumentPtr& doc, const BYTE* bytes, DWORD* count);
     int walkDepth = 0;
+    // Above 0 while an entity's content is walked.
+    int entityDepth = 0;
     // The document was made by this reader: no one but the walk, which reads each text once, ever
     // sees it, so normalised text need not be written back into it.
     bool ownDocument = false;

@@ -54,6 +54,14 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
         normalised = true;
     }
 
+    importText(text, parent);
+    // Text that normalising left as it was is in the DOM already; the host's nodes of a second pass
+    // belong to the host's document whatever document the first pass walked. An entity's content
+    // is the entity's, read-only, and left as it is.
+    if (normalised && entityDepth == 0 && (!ownDocument || pass == SecondPass)) dom::putText(node, text);
+}
+
+void QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {
     if (currentParaStyle == nullptr) currentParaStyle = paraStyleForText(parent);
 
     if (!paragraphPending && currentParagraph != nullptr) {
@@ -75,9 +83,6 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
     }
     appendText(text);
     if (tableContext) tableContext->addParagraph(currentParagraph);
-    // Text that normalising left as it was is in the DOM already; the host's nodes of a second pass
-    // belong to the host's document whatever document the first pass walked.
-    if (normalised && (!ownDocument || pass == SecondPass)) dom::putText(node, text);
 }
 
 void QdCssFormatter::appendText(std::u16string_view text) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,57 @@ TEST(CommandLine, FailuresNameTheResultCode) {
     const Outcome usage = run("--source nowhere " + bad);
     EXPECT_NE(usage.status, 0);
     EXPECT_NE(usage.output.find("usage"), std::string::npos) << usage.output;
+}
+
+TEST(CommandLine, EverySourceKindReadsAFileNamedOutsideAscii) {
+    const std::string folder = std::string(QD_BINARY_DIR) + "/cli_caf\xC3\xA9 \xE6\x97\xA5";
+    std::filesystem::create_directories(folder);
+    const std::string doc = folder +
+                            "/d\xC3\xB6"
+                            "c.xml";
+    std::ofstream(doc, std::ios::binary) << "<doc><p>named</p></doc>";
+    for (const char* kind : {"path", "bytes", "global", "file", "dom"}) {
+        const Outcome outcome = run(std::string("--source ") + kind + " '" + doc + "'");
+        EXPECT_EQ(outcome.status, 0) << kind << outcome.output;
+        EXPECT_NE(outcome.output.find("style 3 \"p\", format 1: \"named\""), std::string::npos)
+            << kind << outcome.output;
+    }
+}
+
+TEST(CommandLine, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* option : {"--help", "-h", "--json --help"}) {
+        const Outcome help = run(std::string(option) + " 2>/dev/null");
+        EXPECT_EQ(help.status, 0) << option;
+        EXPECT_EQ(help.output.rfind("usage: qdxml-import ", 0), 0u) << option << help.output;
+    }
+}
+
+TEST(CommandLine, ADocumentTheHostsDomDoesNotLoadIsReportedWithItsParseError) {
+    const struct {
+        const char* what;
+        std::string document;
+        std::vector<std::string> reported;
+    } cases[] = {
+        {"not well-formed",
+         writeFixture("cli_dom_bad.xml", "<doc>\n  <p>open</doc>"),
+         {"the DOM does not load", "mismatch", "line 2", "column 16", "result 4 ResultNoSource"}},
+        {"an illegal character",
+         writeFixture("cli_dom_nul.xml", std::string("<doc>a\x01</doc>")),
+         {"the DOM does not load", "code 0xC00CE508", "line 1", "column 7"}},
+        {"missing",
+         std::string(QD_BINARY_DIR) + "/cli_dom_missing.xml",
+         {"the DOM does not load", "cannot be read", "result 4 ResultNoSource"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run("--source dom " + c.document);
+        EXPECT_NE(outcome.status, 0) << c.what;
+        for (const std::string& part : c.reported)
+            EXPECT_NE(outcome.output.find(part), std::string::npos) << c.what << ": " << part << "\n"
+                                                                    << outcome.output;
+    }
+    const Outcome good = run("--source dom " + writeFixture("cli_dom_good.xml", "<doc>fine</doc>"));
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.output.find("does not load"), std::string::npos) << good.output;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(ImportDocuments, EverySourceGivesTheSameDocument) {
         {"Rivers", "title"},
         {"Most rivers start as springs & melting snow.", "para"},
         {"", "note"},
-        {"Published by for readers.", "para"},
+        {"Published by Quill for all readers.", "para"},
     };
     for (Source source : kAllSources) {
         SCOPED_TRACE(e2e::sourceName(source));
@@ -43,6 +43,43 @@ TEST_F(ImportDocuments, EverySourceGivesTheSameDocument) {
         const bool inMemory = source == Source::Bytes || source == Source::Global || source == Source::File;
         EXPECT_EQ(outcome.used, inMemory ? kBook.size() : 0u);
     }
+}
+
+TEST_F(ImportDocuments, CdataAndEntityTextFromEverySource) {
+    const std::string doc =
+        "<!DOCTYPE doc [<!ENTITY e \"  x  <q>in q</q><x/>\"><!ENTITY n \"[&e;]\">]>"
+        "<doc><p>a <![CDATA[<b>  c</b>]]> &n; z</p><w>&e;</w><p>end</p></doc>";
+    const std::vector<Para> expected = {
+        {"a <b> c</b> [ x", "p"},
+        {"in q", "q"},
+        {"", "x"},
+        {"] z", "p"},
+        {"x", "w"},
+        {"in q", "q"},
+        {"", "x"},
+        {"end", "p"},
+    };
+    for (Source source : kAllSources) {
+        SCOPED_TRACE(e2e::sourceName(source));
+        Outcome outcome = e2e::importAs(source, doc);
+        ASSERT_EQ(outcome.code, ResultOk);
+        EXPECT_EQ(e2e::paragraphs(outcome.doc), expected);
+    }
+}
+
+TEST_F(ImportDocuments, HostDocumentKeepsItsEntityContentAndTakesItsCdataNormalised) {
+    IXMLDOMDocumentPtr host = e2e::hostDocument(
+        "<!DOCTYPE doc [<!ENTITY e \"  s  p  \">]><doc><p>&e;</p><p><![CDATA[  c  d ]]></p></doc>");
+    FilterParams params = FilterParamsBuilder().hostDocument(host).build();
+    Outcome outcome = e2e::importAs(Source::Bytes, "", params);
+    ASSERT_EQ(outcome.code, ResultOk);
+    EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"s p", "p"}, {"c d", "p"}}));
+    BSTR xml = nullptr;
+    ASSERT_EQ(host->get_xml(&xml), S_OK);
+    const std::string text = e2e::narrow(xml);
+    SysFreeString(xml);
+    EXPECT_NE(text.find("<p>&e;</p>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<![CDATA[c d]]>"), std::string::npos) << text;
 }
 
 TEST_F(ImportDocuments, EverySourceReportsADocumentThatDoesNotParse) {
@@ -61,6 +98,32 @@ TEST_F(ImportDocuments, TrailingPaddingIsLeftOutOfTheCount) {
         ASSERT_EQ(outcome.code, ResultOk);
         EXPECT_EQ(outcome.used, doc.size());
         EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"padded", "p"}}));
+    }
+}
+
+TEST_F(ImportDocuments, DocumentsInOtherEncodingsImportAndTheirPaddingIsLeftOutWhereItIsFound) {
+    std::string ucs4;
+    for (char c : std::string("<doc><p>wide</p></doc>")) ucs4 += std::string(3, '\0') + c;
+    const std::string jis =
+        "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><doc><p>\x1B$BF|K\\\x1B(B</p></doc>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        DWORD used;
+        std::string text;
+    } cases[] = {
+        {"UCS-4", ucs4, static_cast<DWORD>(ucs4.size()), "wide"},
+        {"UCS-4 padded", ucs4 + std::string(8, '\0'), static_cast<DWORD>(ucs4.size()), "wide"},
+        {"ISO-2022-JP", jis, static_cast<DWORD>(jis.size()), "??"},
+        // Not read by the character scan, the parser takes the padding for the end of the input.
+        {"ISO-2022-JP padded", jis + std::string(3, '\0'), static_cast<DWORD>(jis.size() + 3), "??"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome = e2e::importAs(Source::Bytes, c.bytes);
+        ASSERT_EQ(outcome.code, ResultOk);
+        EXPECT_EQ(outcome.used, c.used);
+        EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{c.text, "p"}}));
     }
 }
 
@@ -150,6 +213,22 @@ TEST_F(ImportDocuments, SecondPassImportsTheHostsNodeWithTheWholeDocumentsStyles
     Outcome outcome = e2e::importAs(Source::Bytes, "", params);
     ASSERT_EQ(outcome.code, ResultOk);
     EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"two", "q"}}));
+    EXPECT_EQ(e2e::styleNames(outcome.doc), (std::vector<std::string>{"[Default]", "doc", "h", "p", "q"}));
+}
+
+TEST_F(ImportDocuments, TheFirstPassTakesTheStylesOfElementsInsideEntities) {
+    IXMLDOMDocumentPtr host = e2e::hostDocument(
+        "<!DOCTYPE doc [<!ENTITY e \"<h>title</h>\">]><doc>&e;<p>one</p><q>two &e;</q></doc>");
+    IXMLDOMElement* rootRaw = nullptr;
+    ASSERT_EQ(host->get_documentElement(&rootRaw), S_OK);
+    IXMLDOMElementPtr root(rootRaw, false);
+    IXMLDOMNode* q = nullptr;
+    ASSERT_EQ(root->get_lastChild(&q), S_OK);
+    IXMLDOMNodePtr node(q, false);
+    FilterParams params = FilterParamsBuilder().hostDocument(host).secondPassNode(node).build();
+    Outcome outcome = e2e::importAs(Source::Bytes, "", params);
+    ASSERT_EQ(outcome.code, ResultOk);
+    EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"two", "q"}, {"title", "h"}}));
     EXPECT_EQ(e2e::styleNames(outcome.doc), (std::vector<std::string>{"[Default]", "doc", "h", "p", "q"}));
 }
 

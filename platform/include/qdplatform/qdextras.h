@@ -99,6 +99,10 @@ QD_API HRESULT qdUnregisterClass(REFCLSID clsid);
 // going through the class table or needing an apartment.
 QD_API HRESULT qdCreateDomDocument(REFIID riid, void** ppv);
 
+// The time that the reads of one load's external DTD subsets and entities may take together, in
+// milliseconds; 0 restores the default of 30 s. For tests that need the limit reached quickly.
+QD_API void qdDomSetFetchTime(DWORD milliseconds);
+
 // ---- internet extras ----------------------------------------------------------------------------
 // Time-outs of transfers, in seconds: connecting, a stall (less than 1 byte/s for that long) and the
 // whole transfer. 0 keeps a value's default (30, 30 and 300). For tests that need quick failures.

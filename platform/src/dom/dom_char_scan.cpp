@@ -74,6 +74,39 @@ std::optional<IllegalCharacter> scanUtf16(std::string_view bytes, size_t start, 
     return std::nullopt;
 }
 
+// UCS-4 in either byte order: each character is one four-byte unit.
+std::optional<IllegalCharacter> scanUcs4(std::string_view bytes, size_t start, bool bigEndian) {
+    Position pos;
+    size_t i = start;
+    for (; i + 3 < bytes.size(); i += 4) {
+        unsigned value = 0;
+        for (size_t k = 0; k < 4; ++k)
+            value |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + k]))
+                     << (bigEndian ? 24 - 8 * k : 8 * k);
+        bool bad = (value < 0x20 && !allowedControl(value)) || (value >= 0xD800 && value <= 0xDFFF) ||
+                   value == 0xFFFE || value == 0xFFFF || value > 0x10FFFF;
+        if (bad) return IllegalCharacter{i, pos.line, pos.column};
+        pos.advance(value);
+    }
+    if (i < bytes.size()) return IllegalCharacter{i, pos.line, pos.column};
+    return std::nullopt;
+}
+
+// Declared encodings whose bytes below 0x20 are always the C0 controls, never part of another
+// character: the ISO 8859 and Windows code pages, ASCII, KOI8 and the Chinese, Japanese and Korean
+// multi-byte encodings without shifts. The stateful ISO 2022 encodings, EBCDIC and every
+// encoding not named here are not scanned.
+bool scannedAsBytes(const std::string& encoding) {
+    static constexpr std::string_view kPrefixes[] = {
+        "iso-8859-", "iso8859-",  "iso_8859-", "windows-", "cp125", "latin",   "koi8-", "euc-",
+        "shift_jis", "shift-jis", "sjis",      "gb2312",   "gbk",   "gb18030", "big5",  "tis-620",
+    };
+    if (encoding == "us-ascii" || encoding == "ascii") return true;
+    for (std::string_view prefix : kPrefixes)
+        if (encoding.starts_with(prefix)) return true;
+    return false;
+}
+
 // The length of the UTF-8 character at the start of the bytes, 0 when they hold none (a bad lead
 // or continuation byte, an overlong form, a surrogate, a value above U+10FFFF, a cut sequence).
 // The character's value goes to *value.
@@ -175,13 +208,24 @@ std::optional<IllegalCharacter> scanBytes(std::string_view bytes, size_t start, 
 std::optional<IllegalCharacter> findIllegalCharacter(std::string_view bytes) {
     auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
     using namespace std::string_view_literals;
-    if (starts("\xFF\xFE"sv) && !starts("\xFF\xFE\0\0"sv)) return scanUtf16(bytes, 2, false);
+    if (starts("\0\0\xFE\xFF"sv)) return scanUcs4(bytes, 4, true);
+    if (starts("\xFF\xFE\0\0"sv)) return scanUcs4(bytes, 4, false);
+    if (starts("\0\0\0<"sv)) return scanUcs4(bytes, 0, true);
+    if (starts("<\0\0\0"sv)) return scanUcs4(bytes, 0, false);
+    if (starts("\xFF\xFE"sv)) return scanUtf16(bytes, 2, false);
     if (starts("\xFE\xFF"sv)) return scanUtf16(bytes, 2, true);
     if (starts("<\0?\0"sv)) return scanUtf16(bytes, 0, false);
     if (starts("\0<\0?"sv)) return scanUtf16(bytes, 0, true);
     if (starts("\xEF\xBB\xBF"sv)) return scanBytes(bytes, 3, true);
+    // UCS-4 in the two unusual byte orders and EBCDIC ("<?xm" in its code points) are left to the
+    // parser, which reads them or reports them.
+    if (starts("\0\0<\0"sv) || starts("\0<\0\0"sv) || starts("\0\0\xFF\xFE"sv) ||
+        starts("\x4C\x6F\xA7\x94"sv))
+        return std::nullopt;
     std::string encoding = declaredEncoding(bytes);
-    return scanBytes(bytes, 0, encoding.empty() || encoding == "utf-8" || encoding == "utf8");
+    if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") return scanBytes(bytes, 0, true);
+    if (scannedAsBytes(encoding)) return scanBytes(bytes, 0, false);
+    return std::nullopt;
 }
 
 }  // namespace qd::dom

@@ -18,10 +18,12 @@ struct IllegalCharacter {
     long column;         // 1-based, in characters
 };
 
-// The encoding is taken from the byte-order mark or the layout of "<?" (UTF-16 both ways), else the
-// bytes are UTF-8 unless a declaration names another ASCII-compatible encoding. Not allowed: C0
-// controls other than TAB, LF and CR (NUL included); in UTF-8 and UTF-16 also U+FFFE, U+FFFF, lone
-// surrogates and sequences that are no character (a last odd byte of UTF-16, malformed UTF-8).
+// The encoding is taken from the byte-order mark or the layout of "<?" or "<" (UTF-16 and UCS-4 both
+// ways), else the bytes are UTF-8 unless a declaration names another encoding. Not allowed: C0
+// controls other than TAB, LF and CR (NUL included); in UTF-8, UTF-16 and UCS-4 also U+FFFE, U+FFFF,
+// surrogates and units that are no character (a cut last unit, malformed UTF-8). Encodings the scan
+// cannot read byte by byte (EBCDIC, the stateful ISO 2022 encodings, UCS-4 in the unusual byte
+// orders, any encoding it does not know) are not scanned: nothing is found in them.
 std::optional<IllegalCharacter> findIllegalCharacter(std::string_view bytes);
 
 }  // namespace qd::dom

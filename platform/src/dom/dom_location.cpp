@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "internet/fetch.h"
-#include "internet/fetch.h"
 #include "kernel/paths.h"
 #include "kernel/utf.h"
 
@@ -199,6 +198,14 @@ std::optional<std::string> readUrl(const std::string& url) {
     if (startsWithNoCase(url, "file:"))
         return qd::readWholeFile(qd::utf8ToUtf16(windowsPathFromFileUrl(url)));
     if (isHttp(url)) return qd::fetchUrl(qd::utf8ToUtf16(url));
+    return std::nullopt;
+}
+
+std::optional<std::string> readResourceWithin(const std::string& url, std::size_t maxBytes, long maxRedirects,
+                                              std::chrono::milliseconds timeLimit) {
+    if (startsWithNoCase(url, "file:"))
+        return qd::readWholeFile(qd::utf8ToUtf16(windowsPathFromFileUrl(url)), maxBytes);
+    if (isHttp(url)) return qd::fetchUrlWithin(qd::utf8ToUtf16(url), maxBytes, maxRedirects, timeLimit);
     return std::nullopt;
 }
 

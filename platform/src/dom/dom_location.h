@@ -3,6 +3,8 @@
 // layers (never libxml2's own network code). URLs are UTF-8 and keep non-ASCII characters as they are.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +33,11 @@ std::string resolveReference(std::string_view base, std::string_view reference);
 
 // The bytes at a URL: file URLs through the file layer, http and https through the internet layer.
 std::optional<std::string> readUrl(const std::string& url);
+
+// The bytes of a resource a document names: a regular file of at most maxBytes bytes, or an http or
+// https resource of at most maxBytes bytes reached within the time limit and at most maxRedirects
+// redirects, each to http or https. None for anything else.
+std::optional<std::string> readResourceWithin(const std::string& url, std::size_t maxBytes, long maxRedirects,
+                                              std::chrono::milliseconds timeLimit);
 
 }  // namespace qd::dom

@@ -14,6 +14,7 @@
 
 #include "qdplatform/msxml.h"
 #include "dom/dom_char_scan.h"
+#include "dom/dom_external_resources.h"
 #include "dom/dom_location.h"
 #include "dom/dom_text_room.h"
 #include "dom/dom_whitespace.h"
@@ -37,6 +38,7 @@ struct ParseState {
     std::optional<FirstError> fatal;
     // The URLs of the inputs made for external resources, which name them unescaped.
     std::set<std::string> readUrls;
+    ExternalResources resources;
 };
 
 std::string trimmed(const char* message) {
@@ -155,7 +157,7 @@ xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference) {
     bool readHere = ctxt->input && ctxt->input->filename && state->readUrls.count(ctxt->input->filename);
     std::string base = readHere ? ctxt->input->filename : state->settings->baseUrl;
     std::string url = resolveReference(base, reference);
-    std::optional<std::string> bytes = readUrl(url);
+    const std::string* bytes = state->resources.read(url);
     if (!bytes || bytes->size() > INT_MAX) return nullptr;
     xmlParserInputBufferPtr buffer =
         xmlParserInputBufferCreateMem(bytes->data(), static_cast<int>(bytes->size()), XML_CHAR_ENCODING_NONE);

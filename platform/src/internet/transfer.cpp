@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr const char* kProtocols = "http,https,ftp";
+constexpr const char* kHttpProtocols = "http,https";
 constexpr long kMaxRedirects = 20;
 
 std::atomic<long> g_connectSeconds{30};
@@ -28,6 +30,12 @@ char16_t asciiLower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
 
+bool startsWithHttp(std::u16string_view url) {
+    std::u16string scheme;
+    for (char16_t c : url.substr(0, url.find(u':'))) scheme += asciiLower(c);
+    return scheme == u"http" || scheme == u"https";
+}
+
 // True when the text starts with an allowed scheme followed by "//".
 bool hasAllowedScheme(std::u16string_view url) {
     std::size_t colon = url.find(u':');
@@ -38,13 +46,23 @@ bool hasAllowedScheme(std::u16string_view url) {
     return url.substr(colon + 1, 2) == u"//";
 }
 
+struct Collected {
+    std::string* body;
+    std::size_t maxBytes;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* target) {
+    auto* collected = static_cast<Collected*>(target);
+    std::string& body = *collected->body;
+    const size_t n = size * count;
+    // Returning less than was given ends the transfer as a write error: what arrived so far is kept.
+    if (collected->maxBytes != 0 && n > collected->maxBytes - body.size()) return 0;
     try {
-        static_cast<std::string*>(target)->append(data, size * count);
+        body.append(data, n);
     } catch (const std::bad_alloc&) {
-        return 0;  // ends the transfer as a write error: what arrived so far is kept
+        return 0;
     }
-    return size * count;
+    return n;
 }
 
 struct EasyHandle {
@@ -79,22 +97,27 @@ std::string encodeUrl(std::u16string_view url) {
 Transfer transferUrl(std::u16string_view url, const TransferOptions& options) {
     Transfer result;
     std::string encoded = encodeUrl(url);
-    if (encoded.empty()) return result;
+    if (encoded.empty() || (options.httpOnly && !startsWithHttp(url))) return result;
     initialiseCurl();
     result.outcome = Transfer::Outcome::Failed;
     EasyHandle easy;
     if (easy.curl == nullptr) return result;
     CURL* curl = easy.curl;
     curl_easy_setopt(curl, CURLOPT_URL, encoded.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kProtocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+    const char* protocols = options.httpOnly ? kHttpProtocols : kProtocols;
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS,
+                     options.maxRedirects >= 0 ? options.maxRedirects : kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, g_connectSeconds.load());
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_stallSeconds.load());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, g_totalSeconds.load());
+    const long connectMs = g_connectSeconds.load() * 1000;
+    const long totalMs = g_totalSeconds.load() * 1000;
+    const long limitMs = static_cast<long>(options.timeLimit.count());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limitMs > 0 ? std::min(connectMs, limitMs) : connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limitMs > 0 ? std::min(totalMs, limitMs) : totalMs);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent.c_str());
@@ -116,8 +139,9 @@ Transfer transferUrl(std::u16string_view url, const TransferOptions& options) {
         easy.headers = grown;
     }
     if (easy.headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, easy.headers);
+    Collected collected{&result.body, options.maxBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
     qdCounterAdd(QD_COUNT_INTERNET_OPEN_URL, 1);
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK)

@@ -3,6 +3,8 @@
 // statuses, certificate checks on, the platform's time-outs.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,13 @@ struct TransferOptions {
     std::string proxyName;
     std::string proxyBypass;
     std::vector<std::string> headers;
+    // Limits of a transfer made for a document's resources; left as they are, the usual policy holds
+    // (the three schemes, 20 redirects, any size, the platform's time-outs). With httpOnly set, only
+    // http and https are spoken, also for redirects.
+    bool httpOnly = false;
+    long maxRedirects = -1;
+    std::size_t maxBytes = 0;                // the body stops once it would pass this many bytes
+    std::chrono::milliseconds timeLimit{0};  // the whole transfer, connecting included
 };
 
 struct Transfer {

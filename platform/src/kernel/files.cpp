@@ -79,7 +79,11 @@ QD_API HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUT
     std::optional<int> flags = openFlags(access, disposition);
     std::optional<std::string> path = qd::toLinuxPath(name);
     if (!flags || !path) return INVALID_HANDLE_VALUE;
-    // O_NONBLOCK: a FIFO without a writer must not hold the caller; it is refused below anyway.
+    // Only regular files are opened: opening a device, a FIFO or a socket may wait or act on its own.
+    struct stat named {};
+    if (::stat(path->c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return INVALID_HANDLE_VALUE;
+    // O_NONBLOCK: something put in the file's place since must not hold the caller either; a file
+    // that is not regular once open is refused below.
     int fd = ::open(path->c_str(), *flags, 0666);
     if (fd < 0) return INVALID_HANDLE_VALUE;
     struct stat info {};

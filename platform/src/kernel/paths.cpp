@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/utf.h"
+#include "qdplatform/kernel.h"
 #include "qdplatform/qdextras.h"
 
 namespace qd {
@@ -146,29 +147,25 @@ std::string toWindowsPath(std::string_view linuxPath) {
     return out;
 }
 
-std::optional<std::string> readWholeFile(std::u16string_view windowsPath) {
-    std::optional<std::string> linuxPath = toLinuxPath(windowsPath);
-    if (!linuxPath) return std::nullopt;
-    // O_NONBLOCK: opening a FIFO without a writer must not wait.
-    int fd = ::open(linuxPath->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
+std::optional<std::string> readWholeFile(std::u16string_view windowsPath, std::size_t maxBytes) {
+    const std::u16string name(windowsPath);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::optional<std::string> result;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
-        char chunk[65536];
-        for (;;) {
-            ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
-            if (got == 0) {
-                result = std::move(bytes);
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(got));
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) break;
+        if (got == 0) {
+            result = std::move(bytes);
+            break;
         }
+        if (maxBytes != 0 && got > maxBytes - bytes.size()) break;
+        bytes.append(chunk, got);
     }
-    ::close(fd);
+    CloseHandle(file);
     return result;
 }
 
