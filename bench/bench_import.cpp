@@ -1,78 +1,41 @@
-// Import of generated book-like documents from bytes through the filter's exported entry, against
+// Import of generated documents of every shape from bytes through the filter's exported entry, against
 // the parser's own tree build of the same bytes in the same run. The counter "ratio" is the import's
 // time over the parser's; "ms_per_MB" shows whether the cost per megabyte stays flat, "faults_per_MB"
 // how many pages each side touched first. FreshHeap runs each side on a heap that gave its free
 // pages back (page faults count), WarmHeap on one that keeps them (instructions and caches only).
+// "import_peak_MB" and "parse_peak_MB" are the most memory each side held at once beyond what the
+// process held before it, measured once per document in a child process; "peak_ratio" is their ratio.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "frame/filter_params.h"
 #include "frame/filter_result.h"
 #include "host/filter_library.h"
 #include "host/filter_params_builder.h"
 #include "qdplatform/windows.h"
+#include "tests/support/document_shapes.h"
 
 namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
 // The options the DOM parses a byte load with, external resources resolved as the import asks.
 constexpr int kDomParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
-
-// Sections of headings and paragraphs with inline elements, character references, built-in and
-// declared entities, until the document has the given size.
-std::string bookDocument(std::size_t bytes) {
-    std::string doc =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE book [<!ENTITY co \"Quill &amp; Daughters\">]>\n<book>\n<title>Generated book</title>\n";
-    const char* words[] = {"river",  "valley", "stone", "delta",  "current", "bank",
-                           "spring", "flood",  "clay",  "meadow", "estuary", "source"};
-    std::size_t w = 0;
-    int section = 0;
-    while (doc.size() < bytes) {
-        const std::string number = std::to_string(++section);
-        doc += "<section id=\"s" + number + "\">\n<heading>Chapter " + number + "</heading>\n";
-        for (int p = 0; p < 12 && doc.size() < bytes; ++p) {
-            doc += "<para>";
-            for (int s = 0; s < 6; ++s) {
-                for (int k = 0; k < 9; ++k) {
-                    doc += words[w++ % 12];
-                    doc += ' ';
-                }
-                switch (s) {
-                    case 1:
-                        doc += "<em>emphasised words</em> ";
-                        break;
-                    case 2:
-                        doc += "&amp; &lt;tags&gt; caf&#233; ";
-                        break;
-                    case 3:
-                        doc += "<b>bold <i>and italic</i></b> ";
-                        break;
-                    case 4:
-                        doc += "by &co; ";
-                        break;
-                    default:
-                        break;
-                }
-                doc += "ends here.\n";
-            }
-            doc += "</para>\n";
-        }
-        doc += "</section>\n";
-    }
-    doc += "</book>\n";
-    return doc;
-}
 
 std::string filterPath() {
     char self[4096];
@@ -146,11 +109,63 @@ void parseOnce(const std::string& doc) {
     settleFreedMemory();
 }
 
-void BM_ImportAgainstParser(benchmark::State& state, HeapMode mode) {
-    const std::string doc = bookDocument(static_cast<std::size_t>(state.range(0)) * kMegabyte);
+// A value of /proc/self/status in bytes, 0 when it cannot be read.
+std::size_t statusBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) return std::stoull(line.substr(key.size() + 1)) * 1024;
+    }
+    return 0;
+}
+
+// The most memory `work` holds at once beyond what the process held before it: run in a child made for
+// it, whose peak resident size starts from its current size, on a heap that gave its free pages back.
+// 0 when it cannot be measured.
+double peakMegabytes(const std::function<void()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        double peak = 0;
+        // Writing 5 there starts the peak afresh from the resident size now.
+        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+            const std::size_t before = statusBytes("VmRSS");
+            work();
+            const std::size_t high = statusBytes("VmHWM");
+            peak = high > before ? static_cast<double>(high - before) / kMegabyte : 0;
+        }
+        const ssize_t written = write(fds[1], &peak, sizeof peak);
+        _exit(written == sizeof peak ? 0 : 1);
+    }
+    close(fds[1]);
+    double peak = 0;
+    if (child < 0 || read(fds[0], &peak, sizeof peak) != sizeof peak) peak = 0;
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return peak;
+}
+
+using MakeDocument = std::string (*)(std::int64_t);
+
+void BM_ImportAgainstParser(benchmark::State& state, MakeDocument make, HeapMode mode) {
+    const std::string doc = make(state.range(0));
     CoInitialize(nullptr);
     {
         FilterLibrary library(filterPath());
+        const double importPeak = peakMegabytes([&] {
+            HGLOBAL result = nullptr;
+            importOnce(library, doc, result);
+        });
+        const double parsePeak = peakMegabytes([&] {
+            xmlDocPtr tree =
+                xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, kDomParseOptions);
+            benchmark::DoNotOptimize(tree);
+        });
         if (mode == kWarmHeap) {
             keepHeapWarm();
             HGLOBAL result = nullptr;
@@ -195,31 +210,108 @@ void BM_ImportAgainstParser(benchmark::State& state, HeapMode mode) {
             state.counters["import_faults_per_MB"] = static_cast<double>(importFaults) / n / megabytes;
             state.counters["parse_faults_per_MB"] = static_cast<double>(parseFaults) / n / megabytes;
         }
+        state.counters["MB"] = megabytes;
+        state.counters["import_peak_MB"] = importPeak;
+        state.counters["parse_peak_MB"] = parsePeak;
+        if (parsePeak > 0) state.counters["peak_ratio"] = importPeak / parsePeak;
         state.SetBytesProcessed(static_cast<int64_t>(doc.size()) * state.iterations());
     }
     CoUninitialize();
 }
 
-void registerSizes(HeapMode mode) {
-    const char* name =
-        mode == kFreshHeap ? "BM_ImportAgainstParser/FreshHeap" : "BM_ImportAgainstParser/WarmHeap";
-    const std::pair<int64_t, int> sizes[] = {{1, 10}, {10, 4}, {50, 2}};
-    for (const auto& [megabytes, iterations] : sizes) {
-        benchmark::RegisterBenchmark(name,
-                                     [mode](benchmark::State& state) { BM_ImportAgainstParser(state, mode); })
-            ->Arg(megabytes)
-            ->ArgName("MB")
-            ->Iterations(iterations)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+// The stylesheets of the styled and table shapes, written once into a folder of this run's own.
+struct Stylesheets {
+    std::string dir;
+    std::string styled;
+    std::string table;
+    ~Stylesheets() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+std::string writeStylesheet(const std::string& dir, const char* name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return "file://" + path;
+}
+
+const Stylesheets& stylesheets() {
+    static const Stylesheets sheets = [] {
+        char dir[] = "/tmp/qd-bench-XXXXXX";
+        if (mkdtemp(dir) == nullptr) throw std::runtime_error("cannot make a folder for the stylesheets");
+        return Stylesheets{dir, writeStylesheet(dir, "styled.css", shapes::styledStylesheet()),
+                           writeStylesheet(dir, "table.css", shapes::tableStylesheet())};
+    }();
+    return sheets;
+}
+
+struct Shape {
+    const char* name;
+    const char* argName;
+    MakeDocument make;
+    // Each size with the iterations it is timed over.
+    std::vector<std::pair<std::int64_t, int>> sizes;
+};
+
+const Shape kShapes[] = {
+    {"book",
+     "MB",
+     [](std::int64_t mb) { return shapes::bookDocument(static_cast<std::size_t>(mb) * kMegabyte); },
+     {{1, 10}, {10, 4}, {50, 2}}},
+    {"long_text",
+     "paragraphs",
+     [](std::int64_t n) { return shapes::longTextDocument(static_cast<std::size_t>(n)); },
+     {{10000, 4}, {50000, 2}}},
+    {"empty_elements",
+     "elements",
+     [](std::int64_t n) { return shapes::siblingDocument(static_cast<std::size_t>(n), "<p/>"); },
+     {{100000, 10}, {1000000, 3}}},
+    {"short_elements",
+     "elements",
+     [](std::int64_t n) { return shapes::siblingDocument(static_cast<std::size_t>(n), "<p>t</p>"); },
+     {{100000, 10}, {1000000, 3}}},
+    {"report",
+     "MB",
+     [](std::int64_t mb) { return shapes::reportDocument(static_cast<std::size_t>(mb) * kMegabyte); },
+     {{3, 6}, {30, 2}}},
+    {"styled",
+     "MB",
+     [](std::int64_t mb) {
+         return shapes::styledDocument(static_cast<std::size_t>(mb) * kMegabyte, stylesheets().styled);
+     },
+     {{1, 10}, {10, 4}}},
+    {"table",
+     "rows",
+     [](std::int64_t rows) {
+         return shapes::tableDocument(static_cast<std::size_t>(rows), stylesheets().table);
+     },
+     {{1000, 10}, {10000, 4}}},
+};
+
+void registerShapes(HeapMode mode) {
+    const std::string heap = mode == kFreshHeap ? "FreshHeap" : "WarmHeap";
+    for (const Shape& shape : kShapes) {
+        const std::string name = std::string("BM_Import/") + shape.name + "/" + heap;
+        for (const auto& [size, iterations] : shape.sizes) {
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [make = shape.make, mode](benchmark::State& state) {
+                                             BM_ImportAgainstParser(state, make, mode);
+                                         })
+                ->Arg(size)
+                ->ArgName(shape.argName)
+                ->Iterations(iterations)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerSizes(kFreshHeap);
-    registerSizes(kWarmHeap);
+    registerShapes(kFreshHeap);
+    registerShapes(kWarmHeap);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

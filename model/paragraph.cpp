@@ -1,6 +1,5 @@
 #include "model/paragraph.h"
 
-#include "frame/fmt_visitor.h"
 #include "model/style_def_base.h"
 #include "model/text_block.h"
 
@@ -15,14 +14,6 @@ Paragraph::Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleN
         formatNumber = static_cast<std::uint16_t>(owner.paraFormatIndex(format) + 1);
     }
     first = last = static_cast<std::uint16_t>(owner.textLength() + 1);
-}
-
-bool Paragraph::accept(FmtVisitor& visitor) const {
-    return visitor.visitParagraph(*this);
-}
-
-bool Paragraph::acceptStyle(FmtVisitor& visitor) const {
-    return visitor.visitParagraphStyle(*this);
 }
 
 void Paragraph::setStyle(StyleDefBase* newStyle) {

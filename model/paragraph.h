@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-class FmtVisitor;
+#include "frame/fmt_visitor.h"
+
 class StyleDefBase;
 class TextBlock;
 
@@ -19,8 +20,10 @@ class Paragraph {
     Paragraph& operator=(const Paragraph&) = delete;
     virtual ~Paragraph() = default;
 
-    virtual bool accept(FmtVisitor& visitor) const;
-    virtual bool acceptStyle(FmtVisitor& visitor) const;
+    // The same for every kind of paragraph: final and inline, so a writer that knows its own kind
+    // reaches its visit without a call through either table.
+    virtual bool accept(FmtVisitor& visitor) const final { return visitor.visitParagraph(*this); }
+    virtual bool acceptStyle(FmtVisitor& visitor) const final { return visitor.visitParagraphStyle(*this); }
     virtual void setStyle(StyleDefBase* style);
 
     std::uint16_t formatNumber = 0;  // 1-based in the block's paragraph formats, 0 none

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,18 +91,18 @@ std::size_t valueBytes(std::uint32_t type) {
     }
 }
 
-// The entry's value converted to `to`. A value of another type, or one that does not fit in its entry,
-// stays empty, and an empty or unconvertible value gives 0: only numbers ever reach the conversion.
-VARIANT convertedValue(const BYTE* entry, std::size_t entrySize, VARTYPE to) {
-    VARIANT from{};
+// The entry's value converted to `to`; none when the entry has no value to take: a type other than
+// the plain numeric ones, a value that does not fit in its entry, or one that cannot be converted
+// (out of range, not a number). Such an entry is skipped rather than applied as 0.
+std::optional<VARIANT> convertedValue(const BYTE* entry, std::size_t entrySize, VARTYPE to) {
     const std::uint32_t type = readU32(entry + kEntryTypeAt);
     const std::size_t bytes = valueBytes(type);
-    if (bytes != 0 && entrySize >= kEntryValueAt + bytes) {
-        from.vt = static_cast<VARTYPE>(type);
-        std::memcpy(&from.llVal, entry + kEntryValueAt, bytes);
-    }
+    if (bytes == 0 || entrySize < kEntryValueAt + bytes) return std::nullopt;
+    VARIANT from{};
+    from.vt = static_cast<VARTYPE>(type);
+    std::memcpy(&from.llVal, entry + kEntryValueAt, bytes);
     VARIANT result{};
-    VariantChangeType(&result, &from, 0, to);
+    if (FAILED(VariantChangeType(&result, &from, 0, to))) return std::nullopt;
     return result;
 }
 
@@ -121,8 +122,10 @@ class RecordConverter {
     void finish();
 
   private:
-    std::int32_t lengthOf(const BYTE* entry, std::size_t entrySize) const;
+    std::optional<std::int32_t> lengthOf(const BYTE* entry, std::size_t entrySize) const;
     void setParaLength(std::size_t offset, std::uint32_t bit, std::int32_t length);
+    void takeMargin(const BYTE* entry, std::size_t entrySize, int side, std::size_t offset,
+                    std::uint32_t bit);
     void takeTableBox(const BYTE* entry);
     void blendBackground();
 
@@ -227,15 +230,25 @@ void RecordConverter::takeCharPart() {
     }
 }
 
-std::int32_t RecordConverter::lengthOf(const BYTE* entry, std::size_t entrySize) const {
-    const std::int32_t value = convertedValue(entry, entrySize, VT_I4).lVal;
-    return convertCssLength(rule_.record().fontRecord.lfHeight, readU32(entry + kEntryCodeAt), value);
+std::optional<std::int32_t> RecordConverter::lengthOf(const BYTE* entry, std::size_t entrySize) const {
+    const std::optional<VARIANT> value = convertedValue(entry, entrySize, VT_I4);
+    if (!value) return std::nullopt;
+    return convertCssLength(rule_.record().fontRecord.lfHeight, readU32(entry + kEntryCodeAt), value->lVal);
 }
 
 void RecordConverter::setParaLength(std::size_t offset, std::uint32_t bit, std::int32_t length) {
     const std::int16_t low = static_cast<std::int16_t>(length);
     std::memcpy(reinterpret_cast<BYTE*>(&rule_.record().paraDef) + offset, &low, sizeof low);
     rule_.record().paraPresence |= bit;
+}
+
+// One side of the margin, which is also the paragraph field of that side.
+void RecordConverter::takeMargin(const BYTE* entry, std::size_t entrySize, int side, std::size_t offset,
+                                 std::uint32_t bit) {
+    const std::optional<std::int32_t> length = lengthOf(entry, entrySize);
+    if (!length) return;
+    state_.margins[side] = *length;
+    setParaLength(offset, bit, *length);
 }
 
 void RecordConverter::takeTableBox(const BYTE* entry) {
@@ -258,41 +271,40 @@ void RecordConverter::applyEntry(const BYTE* entry, std::size_t entrySize) {
             if (CssDisplay::isTableLike(rule_.display) && entrySize >= kTableBoxEntryBytes)
                 takeTableBox(entry);
             break;
-        case PropertyId::kMargin: {
-            const std::int32_t length = lengthOf(entry, entrySize);
-            setParaLength(offsetof(ParaDef, leftIndent), ParaPresence::kLeftIndent, length);
-            setParaLength(offsetof(ParaDef, spaceBefore), ParaPresence::kSpaceBefore, length);
-            setParaLength(offsetof(ParaDef, rightIndent), ParaPresence::kRightIndent, length);
-            setParaLength(offsetof(ParaDef, spaceAfter), ParaPresence::kSpaceAfter, length);
+        case PropertyId::kMargin:
+            if (const std::optional<std::int32_t> length = lengthOf(entry, entrySize)) {
+                setParaLength(offsetof(ParaDef, leftIndent), ParaPresence::kLeftIndent, *length);
+                setParaLength(offsetof(ParaDef, spaceBefore), ParaPresence::kSpaceBefore, *length);
+                setParaLength(offsetof(ParaDef, rightIndent), ParaPresence::kRightIndent, *length);
+                setParaLength(offsetof(ParaDef, spaceAfter), ParaPresence::kSpaceAfter, *length);
+            }
             break;
-        }
         case PropertyId::kMarginLeft:
-            state_.margins[kLeft] = lengthOf(entry, entrySize);
-            setParaLength(offsetof(ParaDef, leftIndent), ParaPresence::kLeftIndent, state_.margins[kLeft]);
+            takeMargin(entry, entrySize, kLeft, offsetof(ParaDef, leftIndent), ParaPresence::kLeftIndent);
             break;
         case PropertyId::kMarginTop:
-            state_.margins[kTop] = lengthOf(entry, entrySize);
-            setParaLength(offsetof(ParaDef, spaceBefore), ParaPresence::kSpaceBefore, state_.margins[kTop]);
+            takeMargin(entry, entrySize, kTop, offsetof(ParaDef, spaceBefore), ParaPresence::kSpaceBefore);
             break;
         case PropertyId::kMarginRight:
-            state_.margins[kRight] = lengthOf(entry, entrySize);
-            setParaLength(offsetof(ParaDef, rightIndent), ParaPresence::kRightIndent, state_.margins[kRight]);
+            takeMargin(entry, entrySize, kRight, offsetof(ParaDef, rightIndent), ParaPresence::kRightIndent);
             break;
         case PropertyId::kMarginBottom:
-            state_.margins[kBottom] = lengthOf(entry, entrySize);
-            setParaLength(offsetof(ParaDef, spaceAfter), ParaPresence::kSpaceAfter, state_.margins[kBottom]);
+            takeMargin(entry, entrySize, kBottom, offsetof(ParaDef, spaceAfter), ParaPresence::kSpaceAfter);
             break;
         case PropertyId::kWhiteSpace:
             rule_.whiteSpace = static_cast<std::int32_t>(code);
             break;
         case PropertyId::kWidth:
-            rule_.cssWidth = lengthOf(entry, entrySize);
+            if (const std::optional<std::int32_t> length = lengthOf(entry, entrySize))
+                rule_.cssWidth = *length;
             break;
         case PropertyId::kHeight:
-            rule_.cssHeight = lengthOf(entry, entrySize);
+            if (const std::optional<std::int32_t> length = lengthOf(entry, entrySize))
+                rule_.cssHeight = *length;
             break;
         case PropertyId::kOpacity:
-            state_.opacity = convertedValue(entry, entrySize, VT_UI1).bVal;
+            if (const std::optional<VARIANT> value = convertedValue(entry, entrySize, VT_UI1))
+                state_.opacity = value->bVal;
             break;
         case PropertyId::kDirection:
             if (code == kDirectionRightToLeft) rule_.direction = 1;

@@ -9,8 +9,7 @@ FARPROC entryOf(HMODULE module, int ordinal) {
 }  // namespace
 
 bool CSSFilter::load(const char* path) {
-    release();
-    module_ = LoadLibraryA(path);
+    loadModule(path);
     entry7_ = entryOf(module_, 7);
     parseStyleSheet_ = qd::procAs<ParseStyleSheetEntry>(entryOf(module_, 5));
     entry6_ = entryOf(module_, 6);

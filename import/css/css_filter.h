@@ -14,8 +14,8 @@ using ParseStyleSheetEntry = WORD (*)(INT reserved0, INT reservedMinusOne, const
 
 class CSSFilter : public CDLLModule {
   public:
-    // Frees a module held, loads the path and looks the entries up by ordinal 7, 5, 6; true only
-    // when all three were found.
+    // Frees a module held, loads the path (only an absolute one) and looks the entries up by
+    // ordinal 7, 5, 6; true only when all three were found.
     bool load(const char* path) override;
 
     FARPROC entry7() const { return entry7_; }

@@ -1,8 +1,11 @@
 #include "import/css/css_length.h"
 
 std::int32_t convertCssLength(std::int32_t fontHeight, std::uint32_t unit, std::int32_t value) {
-    // Products wrap as 32-bit values do, without signed overflow.
-    const std::uint32_t a = static_cast<std::uint32_t>(fontHeight);
+    // Products wrap as 32-bit values do, without signed overflow. A font height is stored negative
+    // (minus twenty times the point size), so the units relative to the font take its magnitude:
+    // otherwise a positive em length would come out negative.
+    const std::uint32_t a =
+        fontHeight < 0 ? 0u - static_cast<std::uint32_t>(fontHeight) : static_cast<std::uint32_t>(fontHeight);
     const std::uint32_t b = static_cast<std::uint32_t>(value);
     switch (unit) {
         case CssUnit::kFontHeights:

@@ -3,6 +3,12 @@
 
 #include "qdplatform/windows.h"
 
+// True for a path that names one file without a search: a drive with its root ("C:\x", "C:/x") or a
+// path from a root ("\x", "\\server\share\x"). An empty path, a bare name, a relative path and a
+// drive-relative one ("C:x") would be looked for along the module search path, where a file of that
+// name planted in the current or another folder would be loaded in its place.
+bool isAbsoluteModulePath(const char* path);
+
 class CDLLModule {
   public:
     CDLLModule() = default;
@@ -16,6 +22,9 @@ class CDLLModule {
     HMODULE module() const { return module_; }
 
   protected:
+    // Frees the module held, if any, and loads the one at the path, which must be absolute: any
+    // other path loads nothing.
+    void loadModule(const char* path);
     // Frees the module held, if any.
     void release();
 

@@ -13,7 +13,8 @@ class FmtObject;
 // Loads the companion module from this library's folder (or, when it cannot be loaded there, from
 // cssModuleFolder, a prefix ending in a separator, or none), parses the text up to its first NUL
 // and converts the block into rules owned by `owner`. ResultOk, ResultNoMemory, ResultFailed or the
-// module's own non-zero status; the module is freed again before returning.
+// module's own non-zero status; the module is freed again before returning. The module is only ever
+// loaded from an absolute path, so a folder that is empty or relative counts as none.
 FilterResult loadCssRules(FmtObject* owner, std::string_view cssText, CssRuleMap& rules,
                           const WCHAR* cssModuleFolder);
 

@@ -1,8 +1,9 @@
 // Reading the resource a location names, whole: local files and network paths through the file
 // API in one read, everything else through the internet layer in pieces. Nothing is reported: a
-// resource that cannot be read is absent.
+// resource that cannot be read, or that is larger than kMaxFetchBytes, is absent.
 #include <algorithm>
 
+#include "import/location/fetch_limit.h"
 #include "import/location/url.h"
 #include "qdplatform/windows.h"
 
@@ -48,8 +49,11 @@ std::unique_ptr<std::string> Url::readLocalFile() const noexcept try {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return nullptr;
     FileHandle file(opened);
-    const DWORD size = GetFileSize(file.get(), nullptr);
-    if (size == 0 || size == INVALID_FILE_SIZE) return nullptr;
+    // The high part too: a file of 4 GiB and more must not pass for the size of its low 32 bits. A
+    // size that cannot be read (INVALID_FILE_SIZE) is above the bound as well.
+    DWORD sizeHigh = 0;
+    const DWORD size = GetFileSize(file.get(), &sizeHigh);
+    if (size == 0 || sizeHigh != 0 || size > kMaxFetchBytes) return nullptr;
     auto bytes = std::make_unique<std::string>(size, '\0');
     DWORD read = 0;
     if (!ReadFile(file.get(), bytes->data(), size, &read, nullptr) || read != size) return nullptr;
@@ -76,6 +80,8 @@ std::unique_ptr<std::string> Url::fetchInternet() const noexcept try {
         // Bytes that came with a failure are kept; only a failure that brings nothing ends it.
         if (count > 0) {
             bytes->append(buffer.get(), std::min(count, kInternetPiece));
+            // Closing the request on the way out stops the transfer.
+            if (bytes->size() > kMaxFetchBytes) return nullptr;
             continue;
         }
         if (!ok) return nullptr;

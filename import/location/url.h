@@ -28,8 +28,8 @@ class Url {
     // Appends the count characters of locationText from start to out, %XX decoded and '/' as '\'.
     void unescape(std::u16string& out, std::uint32_t start, std::uint32_t count) const;
 
-    // The resource's raw bytes; null when it cannot be read. None of the three raises: a failure,
-    // exhausted memory included, leaves the resource absent.
+    // The resource's raw bytes; null when it cannot be read or is larger than kMaxFetchBytes. None of
+    // the three raises: a failure, exhausted memory included, leaves the resource absent.
     std::unique_ptr<std::string> fetch() const noexcept;
     // Through the file API, for file URLs and network paths.
     std::unique_ptr<std::string> readLocalFile() const noexcept;

@@ -73,6 +73,8 @@ class QdCssFormatter::ElementScope {
         reader_.scopeName = name_;
         reader_.scopeRule = rule_;
         reader_.scopeRuleCount = ruleCount_;
+        // A placeholder belongs to the element that was empty, and never outlives its handling.
+        reader_.placeholderFor = nullptr;
     }
     ElementScope(const ElementScope&) = delete;
     ElementScope& operator=(const ElementScope&) = delete;
@@ -124,21 +126,28 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     }
 }
 
+void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
+    if (pass == PassesDone) return;
+    DepthCount depth(walkDepth);
+    if (walkDepth > kMaxDomDepth) return;
+    // The placeholder's one character is taken away by the text import whatever the white-space rule:
+    // what is left is an empty text, which still opens its paragraph. Like the node's, its failure is
+    // its own.
+    try {
+        if (!skipText) importText({}, element);
+    } catch (...) {
+        endNodeOnFailure();
+    }
+}
+
 void QdCssFormatter::processChildren(IXMLDOMNode* node) {
-    IXMLDOMNodeListPtr children = dom::childNodes(node);
-    const LONG count = dom::listLength(children);
-    // An empty element of an entity's content cannot take the placeholder text: what the placeholder
-    // would give is imported in its place.
-    if (count == 0 && entityDepth > 0 && pass != FirstPass && node == scopeElement &&
-        !isTransparentWhenEmpty(scopeRule ? scopeRule->display : CssDisplay::kNone)) {
-        // Like the placeholder node's, its failure is its own.
-        try {
-            if (!skipText) importText({}, node);
-        } catch (...) {
-            endNodeOnFailure();
-        }
+    if (node == placeholderFor) {
+        placeholderFor = nullptr;
+        processPlaceholder(node);
         return;
     }
+    IXMLDOMNodeListPtr children = dom::childNodes(node);
+    const LONG count = dom::listLength(children);
     for (LONG i = 0; i < count; ++i) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
         // A list that has no node where its length promised one ends this node's handling.
@@ -183,10 +192,17 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     scopeRule = rule;
     scopeRuleCount = cssRules.size();
 
-    if (pass != FirstPass && entityDepth == 0 && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
-        IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
-        IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
-        dom::appendChild(element, placeholder);
+    placeholderFor = nullptr;
+    if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
+        // An entity's content is read-only, and the reader's own document no one but the walk sees:
+        // there what the placeholder would give is imported without the node.
+        if (entityDepth == 0 && walkedNodesSeen()) {
+            IXMLDOMDocumentPtr owner = dom::ownerDocument(element);
+            IXMLDOMNodePtr placeholder = dom::createTextNode(owner, std::u16string(kPlaceholder));
+            dom::appendChild(element, placeholder);
+        } else {
+            placeholderFor = element;
+        }
     }
     skipText = false;
 

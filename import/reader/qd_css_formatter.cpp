@@ -60,8 +60,6 @@ std::shared_ptr<FmtObject> QdCssFormatter::generate(const BYTE* bytes, DWORD* co
     return fmtObject;
 }
 
-void QdCssFormatter::processStylesheetInstruction(IXMLDOMNode* /*node*/) {}
-
 void QdCssFormatter::processDoctype(IXMLDOMNode* /*node*/) {}
 
 void QdCssFormatter::ensureDtdElementStyle(IXMLDOMDocument* /*doc*/, const ContentNode& /*node*/) {}

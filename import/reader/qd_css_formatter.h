@@ -58,9 +58,10 @@ class QdCssFormatter : public QdReader {
     void applyCssCharFormat(StyleDefBase* style, IXMLDOMNode* element);
     void applyCssParaFormat(StyleDefBase* style, IXMLDOMNode* element);
 
-    // Stylesheet instructions, the document type and declared elements: handled by the
-    // stylesheet and DTD support; until then these leave the document as it is.
+    // A stylesheet instruction: its stylesheet read into cssRules and its location handed back.
     void processStylesheetInstruction(IXMLDOMNode* node);
+    // The document type and declared elements: handled by the DTD support; until then these leave
+    // the document as it is.
     void processDoctype(IXMLDOMNode* node);
     void ensureDtdElementStyle(IXMLDOMDocument* doc, const ContentNode& node);
 
@@ -92,7 +93,14 @@ class QdCssFormatter : public QdReader {
     StyleDefBase* charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth);
     StyleDefBase* paraStyleForTextAt(IXMLDOMNode* node, int depth);
     IXMLDOMDocumentPtr loadBytes(const IXMLDOMDocumentPtr& doc, const BYTE* bytes, DWORD* count);
+    // The placeholder text of an empty element, walked as the element's one child would be, where
+    // no one can see the node that would hold it.
+    void processPlaceholder(IXMLDOMNode* element);
+    // Whether text nodes of the walk can be seen by anyone but the walk itself.
+    bool walkedNodesSeen() const { return !ownDocument || pass == SecondPass; }
     int walkDepth = 0;
+    // The empty element whose placeholder is walked without a node, until its children are.
+    IXMLDOMNode* placeholderFor = nullptr;
     // Above 0 while an entity's content is walked.
     int entityDepth = 0;
     // The document was made by this reader: no one but the walk, which reads each text once, ever

@@ -53,12 +53,11 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
         text = {};
         normalised = true;
     }
-
     importText(text, parent);
     // Text that normalising left as it was is in the DOM already; the host's nodes of a second pass
     // belong to the host's document whatever document the first pass walked. An entity's content
     // is the entity's, read-only, and left as it is.
-    if (normalised && entityDepth == 0 && (!ownDocument || pass == SecondPass)) dom::putText(node, text);
+    if (normalised && entityDepth == 0 && walkedNodesSeen()) dom::putText(node, text);
 }
 
 void QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {

@@ -18,6 +18,7 @@
 #include "model/text_block.h"
 #include "model/writer/record_buffer.h"
 #include "model/writer/sized_output.h"
+#include "model/writer/text_block_parts.h"
 
 namespace {
 
@@ -190,8 +191,19 @@ class QDFmtWriter::Nested {
 // A document visit writes in place from the sized output's reservation to the visit's end.
 class QDFmtWriter::InPlace {
   public:
-    InPlace(QDFmtWriter& writer, SizedOutput* output) : writer_(writer) { writer_.inPlace_ = output; }
-    ~InPlace() { writer_.inPlace_ = nullptr; }
+    InPlace(QDFmtWriter& writer, SizedOutput* output) : writer_(writer) {
+        writer_.inPlace_ = output;
+        if (output == nullptr) return;
+        writer_.ok_ = true;
+        const std::size_t room = output->room();
+        writer_.window_ = output->take(room);
+        writer_.windowEnd_ = writer_.window_ + room;
+    }
+    ~InPlace() {
+        if (writer_.inPlace_ != nullptr) writer_.inPlace_->giveBack(writer_.unusedWindow());
+        writer_.inPlace_ = nullptr;
+        writer_.window_ = writer_.windowEnd_ = nullptr;
+    }
     InPlace(const InPlace&) = delete;
     InPlace& operator=(const InPlace&) = delete;
 
@@ -231,12 +243,18 @@ void QDFmtWriter::writeDirectly(const void* bytes, std::size_t count) {
     stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
 }
 
-char* QDFmtWriter::inPlace(std::size_t count) {
+// Inline: every record of a document visit asks it for its room.
+[[gnu::always_inline]] inline char* QDFmtWriter::inPlace(std::size_t count) {
     if (inPlace_ == nullptr) return nullptr;
-    char* at = inPlace_->take(count);
+    if (count <= unusedWindow()) {
+        char* at = window_;
+        window_ += count;
+        return at;
+    }
     // Bytes that do not fit go the stream's way, which fails it; so do all after them, to keep their order.
-    if (at == nullptr) inPlace_ = nullptr;
-    return at;
+    inPlace_->giveBack(unusedWindow());
+    inPlace_ = nullptr;
+    return nullptr;
 }
 
 char* QDFmtWriter::room(std::size_t count) {
@@ -251,23 +269,8 @@ char* QDFmtWriter::room(std::size_t count) {
 template <class Record>
 void QDFmtWriter::put(const Record& record) {
     static_assert(sizeof(Record) < kPieceBytes);
-    std::memcpy(room(sizeof(Record)), &record, sizeof(Record));
-}
-
-template <class Record, class List, class Make>
-void QDFmtWriter::putEach(const List& list, Make make) {
-    // As many records at a time as the piece has room for.
-    constexpr std::size_t kPerPiece = kPieceBytes / sizeof(Record);
-    auto item = list.begin();
-    for (std::size_t left = list.size(); left != 0;) {
-        const std::size_t count = std::min(left, kPerPiece);
-        char* at = room(count * sizeof(Record));
-        for (std::size_t i = 0; i < count; ++i, ++item) {
-            const Record record = make(*item);
-            std::memcpy(at + i * sizeof(Record), &record, sizeof(Record));
-        }
-        left -= count;
-    }
+    char* at = inPlace(sizeof(Record));
+    std::memcpy(at != nullptr ? at : room(sizeof(Record)), &record, sizeof(Record));
 }
 
 void QDFmtWriter::flush() {
@@ -276,7 +279,9 @@ void QDFmtWriter::flush() {
     pendingBytes_ = 0;
 }
 
-bool QDFmtWriter::settle() {
+[[gnu::always_inline]] inline bool QDFmtWriter::settle() {
+    // Records written in place leave the stream as it was when the visit found it good.
+    if (inPlace_ != nullptr) return ok_;
     if (nesting_ == 0) flush();
     ok_ = stream_.good();
     return ok_;
@@ -400,23 +405,8 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         writeBytes(counts.data(), counts.size());
         settle();
 
-        // The records of the many runs and paragraphs go straight in; the visit settles once at its end.
-        putEach<RunRecord>(block.runs(), runRecord);
-        for (const auto& font : block.fonts()) visitFontDef(*font);
-        putEach<ParagraphRecord>(block.paragraphs(),
-                                 [](const ParagraphPtr& p) { return paragraphRecord(*p); });
-        for (const auto& format : block.paraFormats()) visitParaDef(*format);
-        for (const auto& row : block.rows()) visitRow(*row);
-        for (const auto& format : block.cellFormats()) visitCellFormat(*format);
-        for (const auto& link : block.links()) visitLink(*link);
-        for (const auto& font : block.fonts()) visitFontDefExt(*font);
-        writeBytes(&block.blockRecord(), sizeof(BlockRecord));
-        for (const auto& format : block.paraFormats()) visitParaDefExt(*format);
-        if (styleParts) {
-            putEach<StyleNumberRecord>(block.runs(), runStyleRecord);
-            putEach<StyleNumberRecord>(block.paragraphs(),
-                                       [](const ParagraphPtr& p) { return paragraphStyleRecord(*p); });
-        }
+        visitTextBlockParts(*this, block, styleParts,
+                            [this](const BlockRecord& record) { writeBytes(&record, sizeof record); });
         RecordBuffer<2> names;
         names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
         writeBytes(names.data(), names.size());

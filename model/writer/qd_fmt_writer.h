@@ -22,27 +22,29 @@ class QDFmtWriter : public FmtVisitor {
     // Hands the stream what a visit that failed half-way left unwritten.
     ~QDFmtWriter() override;
 
-    bool good() const override { return ok_; }
-    bool visitSection(const Section& section) override;
-    bool visitObjectEntry(const ObjectEntry& entry) override;
-    bool visitEmbeddedObject(const EmbeddedObject& object) override;
-    bool visitLink(const Link& link) override;
-    bool visitObjectData(const ObjectData& data) override;
-    bool visitCellFormat(const CellFormat& format) override;
-    bool visitCell(const TableCell& cell) override;
-    bool visitRow(const TableRow& row) override;
-    bool visitStyle(const StyleDefBase& style) override;
-    bool visitParagraph(const Paragraph& paragraph) override;
-    bool visitParaDef(const ParaDef& format) override;
-    bool visitCharRun(const CharRun& run) override;
-    bool visitFontDef(const FontDef& font) override;
-    bool visitTextBlock(const TextBlock& block) override;
+    bool good() const final { return ok_; }
+    bool visitSection(const Section& section) final;
+    bool visitObjectEntry(const ObjectEntry& entry) final;
+    bool visitEmbeddedObject(const EmbeddedObject& object) final;
+    bool visitLink(const Link& link) final;
+    bool visitObjectData(const ObjectData& data) final;
+    bool visitCellFormat(const CellFormat& format) final;
+    bool visitCell(const TableCell& cell) final;
+    bool visitRow(const TableRow& row) final;
+    bool visitStyle(const StyleDefBase& style) final;
+    bool visitParagraph(const Paragraph& paragraph) final;
+    bool visitParaDef(const ParaDef& format) final;
+    bool visitCharRun(const CharRun& run) final;
+    bool visitFontDef(const FontDef& font) final;
+    bool visitTextBlock(const TextBlock& block) final;
+    // The one visit left open: the frame calls it once per document, and wrappers that watch a
+    // whole import hook in here. Every visit the writer makes of its own records is final.
     bool visitFmtObject(FmtObject& document) override;
-    bool visitString(const std::string& text) override;
-    bool visitParaDefExt(const ParaDef& format) override;
-    bool visitFontDefExt(const FontDef& font) override;
-    bool visitParagraphStyle(const Paragraph& paragraph) override;
-    bool visitCharRunStyle(const CharRun& run) override;
+    bool visitString(const std::string& text) final;
+    bool visitParaDefExt(const ParaDef& format) final;
+    bool visitFontDefExt(const FontDef& font) final;
+    bool visitParagraphStyle(const Paragraph& paragraph) final;
+    bool visitCharRunStyle(const CharRun& run) final;
 
     // The exact number of bytes visitFmtObject writes for `document`, after the same checks (it raises
     // FmtException likewise). Brings the styles' sizes up to date, as the visit does.
@@ -62,11 +64,9 @@ class QDFmtWriter : public FmtVisitor {
     char* room(std::size_t count);
     // Room for `count` bytes straight in the sized output while a document visit writes there, or none.
     char* inPlace(std::size_t count);
+    std::size_t unusedWindow() const { return static_cast<std::size_t>(windowEnd_ - window_); }
     template <class Record>
     void put(const Record& record);
-    // The record `make` gives for each item of the list, in order.
-    template <class Record, class List, class Make>
-    void putEach(const List& list, Make make);
     // Passes the collected records on, unless a visit that writes nested records is still at work.
     bool settle();
     void flush();
@@ -78,6 +78,10 @@ class QDFmtWriter : public FmtVisitor {
     std::unique_ptr<char[]> pending_;
     std::size_t pendingBytes_ = 0;
     int nesting_ = 0;
-    // The sized output that a document visit fills in place; then nothing is collected.
+    // The sized output that a document visit fills in place; then nothing is collected. The visit
+    // takes the whole put area at once and fills it from `window_` on: each record costs a bounds check,
+    // and what is left at the visit's end is given back.
     SizedOutput* inPlace_ = nullptr;
+    char* window_ = nullptr;
+    char* windowEnd_ = nullptr;
 };

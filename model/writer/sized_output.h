@@ -16,16 +16,25 @@ class SizedOutput : public std::streambuf {
 
     // The next `bytes` bytes of the put area, counted as written from now on; none when fewer are left.
     char* take(std::size_t bytes) {
-        if (bytes > static_cast<std::size_t>(epptr() - pptr())) return nullptr;
+        if (bytes > room()) return nullptr;
         char* at = pptr();
-        for (std::size_t left = bytes; left != 0;) {
-            const int step = left > INT_MAX ? INT_MAX : static_cast<int>(left);
-            pbump(step);
-            left -= static_cast<std::size_t>(step);
-        }
+        move(bytes, 1);
         return at;
     }
+    // The last `bytes` bytes taken and not written are not counted as written after all.
+    void giveBack(std::size_t bytes) { move(bytes, -1); }
+    // How many bytes the put area has left.
+    std::size_t room() const { return static_cast<std::size_t>(epptr() - pptr()); }
 
   protected:
     SizedOutput() = default;
+
+  private:
+    void move(std::size_t bytes, int direction) {
+        for (std::size_t left = bytes; left != 0;) {
+            const int step = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+            pbump(direction * step);
+            left -= static_cast<std::size_t>(step);
+        }
+    }
 };

@@ -76,6 +76,31 @@ TEST(CssConformance, StyleSheet) {
              [](const std::u32string& t) { return syntax_json::list(css::parseStyleSheet(t)); });
 }
 
+// A block's contents as the newer syntax reads them mixes declarations with nested rules. A style
+// rule's block here holds declarations only (the filter matches element names of top-level rules, so
+// a nested rule would have nothing to style) and is read as a list of declarations. The vectors whose
+// output holds no nested rule read the same either way, and those are checked; the others need
+// nesting, which the module does not do.
+TEST(CssConformance, BlockContentsWithoutNestedRules) {
+    json::Value pairs = vectors("blocks_contents.json");
+    ASSERT_EQ(pairs.array.size() % 2, 0u);
+    int applied = 0;
+    for (std::size_t i = 0; i < pairs.array.size(); i += 2) {
+        const json::Value& input = pairs.array[i];
+        const json::Value& expected = pairs.array[i + 1];
+        bool nested = false;
+        for (const json::Value& item : expected.array)
+            nested = nested || (!item.array.empty() && item.array[0].string == "qualified rule");
+        if (nested) continue;
+        ++applied;
+        json::Value actual = syntax_json::list(css::parseDeclarationList(text(input)));
+        EXPECT_TRUE(json::equal(actual, expected))
+            << "blocks_contents.json input: " << json::dump(input) << "\n  expected: " << json::dump(expected)
+            << "\n  actual:   " << json::dump(actual);
+    }
+    EXPECT_GE(applied, 8);
+}
+
 // The byte vectors assume the web's encoding rules: a protocol or environment encoding, UTF-16 byte
 // order marks and Latin-1 family pages other than Windows-1252. A stylesheet here has none of those,
 // so only the cases that the web would read as UTF-8 with the same reasons apply: a UTF-8 byte order

@@ -56,6 +56,26 @@ TEST(CommandLine, EverySourceKindPrintsTheSameDocument) {
     EXPECT_EQ(json.output.front(), '{');
 }
 
+TEST(CommandLine, TheExampleComesOutWithItsStylesheetsFormatsAndLink) {
+    const Outcome out = run("--links " + std::string(QD_SOURCE_DIR) + "/examples/book.xml");
+    ASSERT_EQ(out.status, 0) << out.output;
+    const char* expected[] = {
+        "style 1 \"book\": paragraph",             // the base style named after the document element
+        "style 2 \"title\": paragraph, parent 1",  // derived from it
+        "font \"Georgia\" height -440 weight 700",
+        "italic",
+        "underline",
+        "alignment 2",
+        "alignment 3",
+        "list type 3",  // numbered list items
+        "list type 2",  // bulleted list items
+        "link 1: \"https://example.org/rivers\"",
+    };
+    for (const char* text : expected) EXPECT_NE(out.output.find(text), std::string::npos) << text;
+    // The hidden element's text is not imported.
+    EXPECT_EQ(out.output.find("Editor:"), std::string::npos);
+}
+
 TEST(CommandLine, FailuresNameTheResultCode) {
     const std::string bad = writeFixture("cli_bad.xml", "<doc><p>open</doc>");
     const Outcome parse = run("--source bytes " + bad);

@@ -30,6 +30,30 @@ TEST(SplitString, LongerDelimiterMatchesAllUnits) {
     EXPECT_EQ(splitString(u"a--b-c--", u"--"), (std::vector<std::u16string>{u"a", u"b-c"}));
 }
 
+TEST(Unquote, TakesOneQuoteOffEachEndWhenBothAreQuotes) {
+    const struct {
+        std::u16string text;
+        std::u16string unquoted;
+    } cases[] = {
+        {u"\"a.css\"", u"a.css"},
+        {u"'a.css'", u"a.css"},
+        {u"\"a.css'", u"a.css"},   // the two ends need not be alike
+        {u"\"\"a\"\"", u"\"a\""},  // one quote off each end only
+        {u"\"", u""},              // one quote is both ends
+        {u"''", u""},
+        {u"\"a.css", u"\"a.css"},
+        {u"a.css\"", u"a.css\""},
+        {u"a.css", u"a.css"},
+        {u"", u""},
+        {u"`a`", u"`a`"},
+    };
+    for (const auto& c : cases) {
+        std::u16string text = c.text;
+        unquote(text);
+        EXPECT_EQ(text, c.unquoted) << std::string(c.text.begin(), c.text.end());
+    }
+}
+
 struct CollapseCase {
     std::u16string text;
     std::u16string collapsed;

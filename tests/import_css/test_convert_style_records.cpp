@@ -1,8 +1,10 @@
 // Style-record blocks built by hand, converted into rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -404,13 +406,72 @@ TEST_P(EntryValues, ConvertToASignedInteger) {
 INSTANTIATE_TEST_SUITE_P(Types, EntryValues, ::testing::ValuesIn(kValues),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An entry whose value cannot be taken applies nothing: what earlier entries gave stays, and no
+// paragraph field or presence bit is set for it.
+struct UnusableValueCase {
+    const char* name;
+    std::uint32_t vt;
+    std::uint64_t bits;
+    std::size_t size;
+    std::optional<std::int32_t> length;  // as a unit-4 length, when the value makes one
+    bool asOpacity;                      // the value makes an opacity (128 below)
+};
+
+const UnusableValueCase kUnusableValues[] = {
+    {"I4CutByTheEntry", Vt::kI4, 300, 18, std::nullopt, false},
+    {"R8CutByTheEntry", Vt::kR8, doubleBits(300.0), 20, std::nullopt, false},
+    {"I2CutByTheEntry", Vt::kI2, 300, 17, std::nullopt, false},
+    {"NotANumberType", Vt::kBstr, 300, 24, std::nullopt, false},
+    {"EmptyType", 0, 300, 24, std::nullopt, false},
+    {"NaN", Vt::kR8, doubleBits(std::nan("")), 24, std::nullopt, false},
+    {"BeyondThirtyTwoBits", Vt::kR8, doubleBits(1e20), 24, std::nullopt, false},
+    {"UI4AboveTheSignedRange", Vt::kUI4, 0xFFFFFFFFu, 24, std::nullopt, false},
+    {"BeyondAByte", Vt::kI4, 300, 24, 300, false},
+    {"NegativeForAByte", Vt::kI4, 0xFFFFFFFFu, 24, -1, false},
+    {"FitsBoth", Vt::kUI1, 128, 17, 128, true},
+};
+
+class UnusableValues : public ::testing::TestWithParam<UnusableValueCase> {};
+
+TEST_P(UnusableValues, AreSkipped) {
+    const UnusableValueCase& k = GetParam();
+    RecordWriter w(u"p");
+    w.at(At::kBackground, 0xFF, 4).charBits(0x100).entry(1, 7, Vt::kI4, 0);
+    w.length(9, 4, 500).entry(9, 4, k.vt, k.bits, k.size);
+    w.length(18, 4, 700).entry(18, 4, k.vt, k.bits, k.size);
+    for (std::uint32_t id : {3u, 4u, 5u, 6u, 7u}) w.entry(id, 4, k.vt, k.bits, k.size);
+    w.entry(24, 0, k.vt, k.bits, k.size);
+    auto c = convertOne(w);
+    const CCSSStyleDef& rule = ruleOf(*c);
+    const StyleRecord& r = rule.record();
+    EXPECT_EQ(rule.cssWidth, k.length.value_or(500));
+    EXPECT_EQ(rule.cssHeight, k.length.value_or(700));
+    const std::uint32_t sides = 0x2 | 0x4 | 0x10 | 0x20;
+    EXPECT_EQ(r.paraPresence & sides, k.length ? sides : 0u);
+    EXPECT_EQ(r.paraDef.leftIndent, k.length.value_or(0));
+    EXPECT_EQ(r.paraDef.spaceAfter, k.length.value_or(0));
+    for (int side = 0; side < 4; ++side) EXPECT_EQ(rule.margins[side], k.length.value_or(0)) << side;
+    // Without a usable opacity the background stays fully opaque.
+    EXPECT_EQ(r.paraDef.paraBackground, k.asOpacity ? 0x007F7FFFu : 0x000000FFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, UnusableValues, ::testing::ValuesIn(kUnusableValues),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConvertStyleRecords, LengthsUseTheFontHeightAfterTheCharacterPart) {
     auto own = convertOne(RecordWriter(u"p").fontHeight(240).length(9, 1, 2).length(18, 5, 50));
     EXPECT_EQ(ruleOf(*own).cssWidth, 480);
     EXPECT_EQ(ruleOf(*own).cssHeight, 120);
-    // Without a font size the rule's default height (-160) counts.
+    // Without a font size the rule's default height (-160) counts, by its magnitude.
     auto fallback = convertOne(RecordWriter(u"p").at(At::kLfHeight, 240, 2).length(9, 1, 2));
-    EXPECT_EQ(ruleOf(*fallback).cssWidth, -320);
+    EXPECT_EQ(ruleOf(*fallback).cssWidth, 320);
+    // A font size as the companion module writes it, negative: em-relative lengths stay positive.
+    auto negative =
+        convertOne(RecordWriter(u"p").fontHeight(-240).length(9, 1, 2).length(18, 2, 3).length(4, 5, 50));
+    EXPECT_EQ(ruleOf(*negative).cssWidth, 480);
+    EXPECT_EQ(ruleOf(*negative).cssHeight, 480);
+    EXPECT_EQ(ruleOf(*negative).margins[0], 120);
+    EXPECT_EQ(ruleOf(*negative).record().paraDef.leftIndent, 120);
 }
 
 // ---- background ---------------------------------------------------------------------------------

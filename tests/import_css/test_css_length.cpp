@@ -24,11 +24,18 @@ const LengthCase kLengths[] = {
     {240, 3, 0, 0},
     {240, 3, 1, 138240},
     {240, 4, -77, -77},
-    {-160, 1, 3, -480},  // unit 1 keeps the sign
+    // A font height counts by its magnitude: the model stores heights negative.
+    {-160, 1, 3, 480},
+    {-160, 2, 3, 320},
+    {-160, 5, 50, 80},
+    {-241, 2, 1, 160},
+    {-240, 3, 96, 1440},
     {-160, 4, 12, 12},
+    {-32768, 1, 1, 32768},
+    {-160, 1, -2, -320},  // a negative value keeps its own sign
     // The divisions of units 2 and 5 treat the product as unsigned.
-    {-160, 2, 3, static_cast<std::int32_t>(0xFFFFFC40u / 3u)},
-    {-160, 5, 50, static_cast<std::int32_t>(0xFFFFE0C0u / 100u)},
+    {160, 2, -3, static_cast<std::int32_t>(0xFFFFFC40u / 3u)},
+    {160, 5, -50, static_cast<std::int32_t>(0xFFFFE0C0u / 100u)},
     // Unit 3 takes the value as unsigned: a negative value is a huge divisor.
     {240, 3, -1, 0},
     {240, 0, 5, 0},

@@ -1,6 +1,10 @@
 // Stylesheets through the companion module: where it is found, what reaches it, what comes back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -71,6 +75,92 @@ TEST(ModuleFolder, RealHandleNamesItsFolderWithTheBackslash) {
     // The companion beside the library is found through that folder.
     LoadedModule companion(toNarrow(folder + u"ZU32_ZOZ.DLL", CP_ACP));
     EXPECT_NE(companion.get(), nullptr);
+}
+
+// The Windows form of a path from the root.
+std::u16string windowsForm(const std::filesystem::path& path) {
+    std::string text = "Z:" + path.string();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return wide(text);
+}
+
+// A folder below root whose Windows form, with its closing backslash, is `length` characters long;
+// made of folders short enough for the file system.
+std::filesystem::path folderOfLength(const std::filesystem::path& root, std::size_t length) {
+    std::filesystem::path folder = root;
+    std::size_t left = length - windowsForm(root).size() - 1;
+    while (left > 0) {
+        std::size_t part = std::min<std::size_t>(left - 1, 200);
+        if (left - 1 - part == 1) --part;  // a single character left over would make no folder
+        folder /= std::string(part, 'p');
+        left -= part + 1;
+    }
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A copy of a module in a folder of its own, loaded from there.
+class CopiedModule {
+  public:
+    CopiedModule(const std::string& source, const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / "ZU32_ZOZ.DLL";
+        std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+        module_ = LoadLibraryA(file.string().c_str());
+    }
+    ~CopiedModule() {
+        if (module_ != nullptr) FreeLibrary(module_);
+    }
+    CopiedModule(const CopiedModule&) = delete;
+    CopiedModule& operator=(const CopiedModule&) = delete;
+    HMODULE get() const { return module_; }
+
+  private:
+    HMODULE module_ = nullptr;
+};
+
+class LongModuleNames : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    const std::filesystem::path root_ =
+        std::filesystem::temp_directory_path() / ("qd-module-folder-" + std::to_string(getpid()));
+};
+
+TEST_F(LongModuleNames, ANameCutAtTheBufferGivesNoFolder) {
+    // The module's whole name, folder and "ZU32_ZOZ.DLL" together: up to 260 characters fit.
+    const struct {
+        std::size_t nameLength;
+        bool folder;
+    } cases[] = {{259, true}, {260, true}, {261, false}, {262, false}, {600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nameLength);
+        const std::filesystem::path folder =
+            folderOfLength(root_ / std::to_string(c.nameLength), c.nameLength - 12);
+        CopiedModule module(libFolder() + "ZU32_ZOZ.DLL", folder);
+        ASSERT_NE(module.get(), nullptr);
+        EXPECT_EQ(getModuleFolder(module.get()), c.folder ? windowsForm(folder) + u"\\" : u"");
+    }
+}
+
+TEST_F(LongModuleNames, ALibraryWhoseNameWasCutLoadsNoModuleFromAnotherFolder) {
+    // Cut at 260 characters, the library's name ends inside the folder below `outer`: the folder of
+    // the cut name would be `outer`, which holds a module of another kind.
+    const std::filesystem::path outer = folderOfLength(root_, 250);
+    CopiedModule planted(variantFolder("failing-status") + "ZU32_ZOZ.DLL", outer);
+    CopiedModule library(libFolder() + "ZU32_ZOZ.DLL", outer / std::string(30, 's'));
+    ASSERT_NE(library.get(), nullptr);
+    const HMODULE saved = moduleHandle;
+    moduleHandle = library.get();
+    CssRuleMap rules;
+    const std::u16string second = wide(libFolder());
+    const FilterResult result = loadCssRules(nullptr, "em { display: inline }", rules, second.c_str());
+    moduleHandle = saved;
+    EXPECT_EQ(result, ResultFailed);
+    EXPECT_TRUE(rules.empty());
 }
 
 TEST(ModuleFolder, UnknownHandleGivesNoFolder) {
@@ -250,6 +340,75 @@ const FolderCase kFolders[] = {
 
 INSTANTIATE_TEST_SUITE_P(Binding, ModuleFolders, ::testing::ValuesIn(kFolders),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModulePath, OnlyAbsolutePathsAreLoaded) {
+    const struct {
+        const char* path;
+        bool absolute;
+    } cases[] = {
+        {"Z:\\lib\\ZU32_ZOZ.DLL", true},
+        {"z:/lib/ZU32_ZOZ.DLL", true},
+        {"\\\\server\\share\\ZU32_ZOZ.DLL", true},
+        {"//server/share/ZU32_ZOZ.DLL", true},
+        {"\\lib\\ZU32_ZOZ.DLL", true},  // from the root of the current drive: no search
+        {"/lib/ZU32_ZOZ.DLL", true},
+        {"ZU32_ZOZ.DLL", false},
+        {"lib\\ZU32_ZOZ.DLL", false},
+        {".\\ZU32_ZOZ.DLL", false},
+        {"..\\lib\\ZU32_ZOZ.DLL", false},
+        {"Z:ZU32_ZOZ.DLL", false},  // relative to the drive's current folder
+        {"Z:", false},
+        {"1:\\ZU32_ZOZ.DLL", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isAbsoluteModulePath(c.path), c.absolute) << (c.path ? c.path : "null");
+}
+
+// Runs a test from another current folder and goes back afterwards.
+class CurrentFolder {
+  public:
+    explicit CurrentFolder(const std::string& folder) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(saved_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+  private:
+    std::filesystem::path saved_;
+};
+
+TEST(LoadCssRules, EmptyAndRelativeFoldersLoadNothingEvenBesideTheModule) {
+    // The current folder holds the module: a relative or empty folder would find it there.
+    const CurrentFolder inLib(libFolder());
+    const struct {
+        const char* name;
+        std::u16string libraryFolder;
+        std::u16string cssModuleFolder;
+        FilterResult result;
+    } cases[] = {
+        {"emptySecond", wide(emptyFolder()), u"", ResultFailed},
+        {"dotSecond", wide(emptyFolder()), u".\\", ResultFailed},
+        {"upAndBackSecond", wide(emptyFolder()), u"..\\lib\\", ResultFailed},
+        {"driveRelativeSecond", wide(emptyFolder()), u"Z:", ResultFailed},
+        {"relativeLibrary", u"..\\lib\\", u"", ResultFailed},
+        {"relativeLibraryThenAbsoluteSecond", u".\\", wide(libFolder()), ResultOk},
+        {"absoluteSecond", wide(emptyFolder()), wide(libFolder()), ResultOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CssRuleMap rules;
+        EXPECT_EQ(loadCssRules(c.libraryFolder, nullptr, "em { display: inline }", rules,
+                               c.cssModuleFolder.c_str()),
+                  c.result);
+        EXPECT_EQ(rules.size(), c.result == ResultOk ? 1u : 0u);
+    }
+    CSSFilter filter;
+    EXPECT_FALSE(filter.load("ZU32_ZOZ.DLL"));
+    EXPECT_EQ(filter.module(), nullptr);
+}
 
 TEST(LoadCssRules, ModuleIsFreedOnEveryWayOut) {
     const char* variants[] = {nullptr, "no-ordinal-5", "failing-status", "null-block", "no-ordinals-6-7"};

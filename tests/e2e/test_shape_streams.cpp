@@ -1,0 +1,78 @@
+// The streams of generated documents of every shape, byte for byte: work on the import's speed and
+// memory must not change what a host receives. Each stream is known by its length and a 64-bit hash.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "e2e_harness.h"
+#include "tests/support/document_shapes.h"
+
+namespace {
+
+// FNV-1a over every byte.
+std::uint64_t streamHash(const std::string& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string importBytes(const std::string& xml) {
+    FilterParams params = FilterParamsBuilder().byteCount(static_cast<DWORD>(xml.size())).build();
+    HGLOBAL result = nullptr;
+    DWORD used = 0;
+    const WORD code = e2e::filter().import()(
+        nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<const BYTE*>(xml.data()), &result, &params, &used);
+    EXPECT_EQ(code, ResultOk);
+    if (code != ResultOk) return {};
+    const std::string stream = readGlobal(result);
+    GlobalFree(result);
+    return stream;
+}
+
+// A document from bytes names the current directory as its folder, which the stream holds.
+class InDirectory {
+  public:
+    explicit InDirectory(const std::filesystem::path& dir) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InDirectory() { std::filesystem::current_path(before_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+  private:
+    std::filesystem::path before_;
+};
+
+TEST(ShapeStreams, EveryShapeGivesTheSameBytesAsBefore) {
+    e2e::ComApartment apartment;
+    const InDirectory root("/");
+    struct Case {
+        const char* shape;
+        std::function<std::string()> make;
+        std::size_t bytes;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"book", [] { return shapes::bookDocument(300000); }, 754274, 0x6e16b64710b10cc6ull},
+        {"book, one section", [] { return shapes::bookDocument(2000); }, 8392, 0xee89c1960b0732f1ull},
+        {"long text", [] { return shapes::longTextDocument(200); }, 421762, 0xc9910c2b87058f36ull},
+        {"empty elements", [] { return shapes::siblingDocument(20000, "<p/>"); }, 521640,
+         0xadf221cf504414b1ull},
+        {"short elements", [] { return shapes::siblingDocument(20000, "<p>t</p>"); }, 561988,
+         0x8de13450a8bf22c8ull},
+        {"report", [] { return shapes::reportDocument(300000); }, 493014, 0x7f6d6e4fd6e15ef9ull},
+    };
+    for (const Case& c : cases) {
+        const std::string stream = importBytes(c.make());
+        EXPECT_EQ(stream.size(), c.bytes) << c.shape;
+        EXPECT_EQ(streamHash(stream), c.hash) << c.shape << std::hex << " 0x" << streamHash(stream);
+    }
+}
+
+}  // namespace
