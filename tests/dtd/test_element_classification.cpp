@@ -1,5 +1,7 @@
 // Classification of document elements against the stored content models, and the declarations
 // that contain an element.
+#include <chrono>
+
 #include "import/dom/dom_calls.h"
 #include "qdplatform/windows.h"
 #include "tests/dtd/dtd_fixture.h"
@@ -130,6 +132,49 @@ TEST_F(ElementClassification, FindReferenceWalksDepthFirst) {
     EXPECT_LT(found[1], found[2]);
     EXPECT_FALSE(r.findReference(0, c, cursor));
     EXPECT_FALSE(r.findReference(a, 0, cursor));
+}
+
+// Each reference is found from the one before, so classifying against a model of n references
+// costs n steps, not n * n: these models took minutes when every search started over.
+TEST_F(ElementClassification, LongModelsInBoundedTime) {
+    const auto repeat = [](const std::u16string& s, int n) {
+        std::u16string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::u16string dtd;
+        std::uint32_t value;
+        std::size_t references;
+    } cases[] = {
+        {"a long sequence", u"<!ELEMENT c (" + repeat(u"a?,", 200000) + u"a)><!ELEMENT a EMPTY>", 0x12,
+         200001},
+        {"a long choice in groups", u"<!ELEMENT c (" + repeat(u"(b|a)*,", 100000) + u"a)><!ELEMENT a EMPTY>",
+         0x02, 100001},
+        {"a model grown by a recursive entity",
+         u"<!ENTITY % r 'a+,&#37;r;'><!ELEMENT c (%r;a)><!ELEMENT a EMPTY>", 0x0A, 0},
+    };
+    for (const auto& c : cases) {
+        DtdReader r;
+        dtdtest::parse(r, c.dtd);
+        IXMLDOMDocumentPtr doc = document(u"<c><a/></c>");
+        ASSERT_TRUE(doc);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(r.classifyElement(firstChild(doc), 0), c.value) << c.what;
+        std::uint64_t cursor = 0;
+        std::size_t found = 0;
+        const std::uint64_t a = r.findNode(u"a", DeclarationNode);
+        while (r.findReference(a, r.findNode(u"c", DeclarationNode), cursor)) ++found;
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (c.references != 0) {
+            EXPECT_EQ(found, c.references) << c.what;
+        }
+        EXPECT_GT(found, 1000u) << c.what;
+        EXPECT_LT(seconds, 20) << c.what;
+    }
 }
 
 TEST(CollectContainers, DeclarationsWhoseModelsReferToTheElement) {

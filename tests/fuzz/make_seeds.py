@@ -107,6 +107,19 @@ def is_css(v):
     return b"{" in v and b"}" in v and not v.lstrip().startswith(b"<")
 
 
+def naming_dtd(doc):
+    """The document with a document type declaration that names d.dtd as its external DTD."""
+    m = re.search(rb"<!DOCTYPE\s+([^\s\[>]+)", doc)
+    if m:
+        if re.match(rb"\s+(SYSTEM|PUBLIC)", doc[m.end():]):
+            return doc
+        return doc[:m.end()] + b' SYSTEM "d.dtd"' + doc[m.end():]
+    m = re.search(rb"<([A-Za-z_][^\s/>]*)", doc)
+    if not m:
+        return doc
+    return doc[:m.start()] + b"<!DOCTYPE " + m.group(1) + b' SYSTEM "d.dtd">\n' + doc[m.start():]
+
+
 def css_vectors(root):
     for path in sorted((root / "tests" / "data" / "css-parsing-tests").glob("*.json")):
         cases = json.loads(path.read_text(encoding="utf-8"))
@@ -150,8 +163,7 @@ def main():
         sheet = style.read_bytes() if style.exists() else b""
         corpora["import"].add(doc + SEPARATOR + sheet)
         for d in dtd[:20]:
-            corpora["import"].add(doc.replace(b"<book>", b"<!DOCTYPE book SYSTEM \"d.dtd\">\n<book>", 1)
-                                  + SEPARATOR + sheet + SEPARATOR + d)
+            corpora["import"].add(naming_dtd(doc) + SEPARATOR + sheet + SEPARATOR + d)
     head = b'<?xml version="1.0"?>\n<?xml-stylesheet type="text/css" href="s.css"?>\n<!DOCTYPE doc SYSTEM "d.dtd">\n'
     body = (b"<doc><h1>Title</h1><p>Text <a href=\"x.xml\">link</a> <em>more</em></p>"
             b"<ul><li>one</li><li>two</li></ul><table><tr><td>a</td><td>b</td></tr></table></doc>\n")
@@ -163,6 +175,8 @@ def main():
                  b" li{display:list-item;list-style-type:decimal} ul{display:block}")
     for d in dtd:
         corpora["import"].add(head + body + SEPARATOR + table_css + SEPARATOR + d)
+    for i, v in enumerate(xml):
+        corpora["import"].add(naming_dtd(v) + SEPARATOR + table_css + SEPARATOR + (dtd[i % len(dtd)] if dtd else b""))
 
     # Locations: each literal of the location tests, and each row's base and location.
     bases = [b"file:///Z:/docs/d.xml", b"http://h/dir/d.xml?q#f", b"\\\\server\\share\\d.xml", b""]
