@@ -1,6 +1,7 @@
-# qdxml_core: the filter's code (frame/, model/, import/) without the file that holds the module's
+# qdxml_core: the filter's code (common/, frame/, model/, import/) without the file that holds the module's
 # static objects, DllMain and the exports. libqdxml.so and the tests link it.
 file(GLOB_RECURSE QDXML_CORE_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/common/*.cpp
   ${PROJECT_SOURCE_DIR}/frame/*.cpp
   ${PROJECT_SOURCE_DIR}/model/*.cpp
   ${PROJECT_SOURCE_DIR}/import/*.cpp)

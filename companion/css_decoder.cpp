@@ -47,14 +47,9 @@ std::optional<std::string_view> charsetLabel(std::string_view bytes) {
     return window.substr(kCharsetOpening.size(), quote - kCharsetOpening.size());
 }
 
-// One step of the UTF-8 decoder: the code point at bytes[i] or none for an invalid sequence, and
-// how many bytes it took (a bad sequence takes its longest valid-looking prefix, at least one byte).
-struct Utf8Step {
-    std::optional<char32_t> codePoint;
-    std::size_t length;
-};
+}  // namespace
 
-Utf8Step decodeOne(std::string_view bytes, std::size_t i) {
+Utf8Step decodeUtf8Step(std::string_view bytes, std::size_t i) {
     auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     unsigned char lead = at(i);
     if (lead < 0x80) return {lead, 1};
@@ -90,8 +85,6 @@ Utf8Step decodeOne(std::string_view bytes, std::size_t i) {
     return {codePoint, length};
 }
 
-}  // namespace
-
 std::optional<Encoding> encodingFromLabel(std::string_view label) {
     std::string name = normalisedLabel(label);
     for (std::string_view known : kWindows1252Labels) {
@@ -105,7 +98,7 @@ std::optional<Encoding> encodingFromLabel(std::string_view label) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        Utf8Step step = decodeOne(bytes, i);
+        Utf8Step step = decodeUtf8Step(bytes, i);
         if (!step.codePoint) return false;
         i += step.length;
     }
@@ -116,7 +109,7 @@ std::u32string decodeUtf8(std::string_view bytes) {
     std::u32string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        Utf8Step step = decodeOne(bytes, i);
+        Utf8Step step = decodeUtf8Step(bytes, i);
         text.push_back(step.codePoint.value_or(U'\uFFFD'));
         i += step.length;
     }
@@ -131,11 +124,48 @@ Encoding detectEncoding(std::string_view bytes) {
     return isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
-DecodedStyleSheet decodeStyleSheet(std::string_view bytes) {
+void appendUtf8(std::string& out, char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return;
+    }
+    if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    } else {
+        if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) appendUtf8(out, c);
+    return out;
+}
+
+Utf8StyleSheet utf8StyleSheet(std::string_view bytes) {
     Encoding encoding = detectEncoding(bytes);
-    if (encoding == Encoding::Windows1252) return {decodeWindows1252(bytes), encoding};
+    if (encoding == Encoding::Windows1252) {
+        std::string text;
+        text.reserve(bytes.size());
+        for (char c : bytes) appendUtf8(text, windows1252ToCodePoint(static_cast<unsigned char>(c)));
+        return {std::move(text), encoding};
+    }
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-    return {decodeUtf8(bytes), encoding};
+    return {std::string(bytes), encoding};
+}
+
+DecodedStyleSheet decodeStyleSheet(std::string_view bytes) {
+    Utf8StyleSheet utf8 = utf8StyleSheet(bytes);
+    return {decodeUtf8(utf8.text), utf8.encoding};
 }
 
 }  // namespace css

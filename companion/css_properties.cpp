@@ -551,14 +551,21 @@ bool isWideKeyword(const Values& v) {
 }  // namespace
 
 void DeclaredStyle::declare(Longhand longhand, PropertyValue value, bool important) {
-    std::optional<Slot>& slot = slots_[static_cast<std::size_t>(longhand)];
-    if (slot && slot->important && !important) return;
-    slot = Slot{std::move(value), important};
+    for (Slot& slot : slots_) {
+        if (slot.longhand != longhand) continue;
+        if (slot.important && !important) return;
+        slot.value = std::move(value);
+        slot.important = important;
+        return;
+    }
+    slots_.push_back(Slot{longhand, std::move(value), important});
 }
 
 const PropertyValue* DeclaredStyle::find(Longhand longhand) const {
-    const std::optional<Slot>& slot = slots_[static_cast<std::size_t>(longhand)];
-    return slot ? &slot->value : nullptr;
+    for (const Slot& slot : slots_) {
+        if (slot.longhand == longhand) return &slot.value;
+    }
+    return nullptr;
 }
 
 bool applyDeclaration(const Declaration& declaration, DeclaredStyle& style) {

@@ -4,9 +4,9 @@
 // text-decoration) set all their longhands; a declaration that does not parse changes nothing.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "companion/css_color.h"
 #include "companion/css_length.h"
@@ -75,10 +75,12 @@ class DeclaredStyle {
 
   private:
     struct Slot {
+        Longhand longhand;
         PropertyValue value;
         bool important = false;
     };
-    std::array<std::optional<Slot>, static_cast<std::size_t>(Longhand::Count)> slots_;
+    // Only the longhands declared, in the order first declared: a style sets few of them.
+    std::vector<Slot> slots_;
 };
 
 // False for a property this style has no use for, or a value that does not parse.

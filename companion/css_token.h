@@ -6,7 +6,7 @@
 
 namespace css {
 
-enum class TokenType {
+enum class TokenType : std::uint8_t {
     Ident,
     Function,
     AtKeyword,

@@ -6,10 +6,12 @@
 #include <system_error>
 #include <string>
 
+#include "companion/css_decoder.h"
+
 namespace css {
 namespace {
 
-// After normalisation the text has no NUL, so 0 can stand for the end of the text.
+// A NUL in the text reads as U+FFFD, so 0 can stand for the end of the text.
 constexpr char32_t kEnd = 0;
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
@@ -42,24 +44,6 @@ bool isNonPrintable(char32_t c) {
 }
 bool isSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
-}
-
-std::u32string normalise(std::u32string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            c = '\n';
-        } else if (c == '\f') {
-            c = '\n';
-        } else if (c == 0 || isSurrogate(c) || c > kMaxCodePoint) {
-            c = kReplacement;
-        }
-        out.push_back(c);
-    }
-    return out;
 }
 
 Token simple(TokenType type) {
@@ -98,20 +82,49 @@ double numberValue(const std::u32string& representation) {
 
 }  // namespace
 
-Tokenizer::Tokenizer(std::u32string_view text) : text_(normalise(text)) {}
+Tokenizer::Tokenizer(std::string text) : text_(std::move(text)) {}
+
+// CSS reads a CR LF pair, a CR or a form feed as one LF, a NUL as U+FFFD, and a bad UTF-8 sequence
+// as U+FFFD; every other byte of ASCII is itself.
+Tokenizer::CodePoint Tokenizer::at(std::size_t offset) const {
+    if (offset >= text_.size()) return {kEnd, 0};
+    auto byte = static_cast<unsigned char>(text_[offset]);
+    if (byte >= 0x80) {
+        Utf8Step step = decodeUtf8Step(text_, offset);
+        return {step.codePoint.value_or(kReplacement), step.length};
+    }
+    switch (byte) {
+        case '\r':
+            return {'\n', offset + 1 < text_.size() && text_[offset + 1] == '\n' ? 2u : 1u};
+        case '\f':
+            return {'\n', 1};
+        case 0:
+            return {kReplacement, 1};
+        default:
+            return {byte, 1};
+    }
+}
 
 char32_t Tokenizer::peek(std::size_t ahead) const {
-    return position_ + ahead < text_.size() ? text_[position_ + ahead] : kEnd;
+    std::size_t offset = position_;
+    for (; ahead > 0; --ahead) {
+        std::size_t length = at(offset).length;
+        if (length == 0) return kEnd;
+        offset += length;
+    }
+    return at(offset).value;
 }
 
 char32_t Tokenizer::take() {
-    return atEnd() ? kEnd : text_[position_++];
+    CodePoint next = at(position_);
+    position_ += next.length;
+    return next.value;
 }
 
 void Tokenizer::skipComments() {
     while (peek() == '/' && peek(1) == '*') {
-        std::size_t close = text_.find(U"*/", position_ + 2);
-        position_ = close == std::u32string::npos ? text_.size() : close + 2;
+        std::size_t close = text_.find("*/", position_ + 2);
+        position_ = close == std::string::npos ? text_.size() : close + 2;
     }
 }
 

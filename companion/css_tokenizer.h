@@ -1,8 +1,8 @@
-// CSS text to tokens, one at a time, after the text's newlines and NUL characters are normalised.
+// CSS text in UTF-8 to tokens, one at a time. The text is read a code point at a time as it goes,
+// its newlines and NUL characters normalised on the way, so it is never held decoded.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "companion/css_token.h"
 
@@ -10,11 +10,17 @@ namespace css {
 
 class Tokenizer {
   public:
-    explicit Tokenizer(std::u32string_view text);
+    explicit Tokenizer(std::string text);
     // The next token; Eof at the end, and again on every call after.
     Token next();
 
   private:
+    struct CodePoint {
+        char32_t value;
+        // Bytes of the text it takes; 0 at the end.
+        std::size_t length;
+    };
+    CodePoint at(std::size_t offset) const;
     char32_t peek(std::size_t ahead = 0) const;
     char32_t take();
     bool atEnd() const { return position_ >= text_.size(); }
@@ -33,7 +39,8 @@ class Tokenizer {
     void consumeBadUrlRemnants();
     Token consumeUnicodeRange();
 
-    std::u32string text_;
+    std::string text_;
+    // A byte offset, always at the start of a code point.
     std::size_t position_ = 0;
 };
 

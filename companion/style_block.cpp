@@ -10,7 +10,7 @@
 namespace css {
 
 std::vector<unsigned char> buildStyleBlock(std::string_view styleSheetBytes) {
-    std::vector<NamedStyle> styles = collectStyles(decodeStyleSheet(styleSheetBytes).text);
+    std::vector<NamedStyle> styles = collectStyles(std::move(utf8StyleSheet(styleSheetBytes).text));
     std::vector<unsigned char> block(sizeof(BlockHeader));
     BlockHeader header{};
     header.firstRecord = sizeof(BlockHeader);

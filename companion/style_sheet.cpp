@@ -3,9 +3,10 @@
 #include <map>
 #include <variant>
 
+#include "companion/css_component_stream.h"
 #include "companion/css_keyword.h"
 #include "companion/css_media.h"
-#include "companion/css_parser.h"
+#include "companion/css_rule_reader.h"
 #include "companion/css_selector.h"
 
 namespace css {
@@ -13,27 +14,36 @@ namespace {
 
 class StyleCollector {
   public:
-    void addRule(QualifiedRule& rule) {
-        std::optional<std::vector<std::u32string>> names = recordNames(rule.prelude);
-        if (!names || names->empty()) return;
-        DeclarationList declarations = parseDeclarationList(std::move(rule.block));
-        for (const std::u32string& name : *names) {
-            DeclaredStyle& style = styleFor(name);
-            for (const DeclarationListItem& item : declarations) {
-                if (const Declaration* declaration = std::get_if<Declaration>(&item)) {
-                    applyDeclaration(*declaration, style);
-                }
+    // The stream's next value is the block of a rule with these names: its declarations go to
+    // their styles, one declaration in hand at a time; without names the block is only passed over.
+    void addRule(std::optional<std::vector<std::u32string>> names, ComponentStream& in) {
+        if (!names || names->empty()) {
+            in.skipBlock();
+            return;
+        }
+        // The names come each once, so each style takes each declaration once.
+        std::vector<std::size_t> targets;
+        for (const std::u32string& name : *names) targets.push_back(styleFor(name));
+        in.enterBlock();
+        // No property looks further into a value than at the arguments of a function, so the
+        // values inside those are never built: a value nested deep costs nothing.
+        while (std::optional<DeclarationStart> entry = nextDeclaration(in, ValueDepth::Shallow)) {
+            if (const Declaration* declaration = std::get_if<Declaration>(&*entry)) {
+                for (std::size_t target : targets) applyDeclaration(*declaration, styles_[target].style);
+            } else if (const RuleStart* rule = std::get_if<RuleStart>(&*entry); rule && rule->blockFollows) {
+                in.skipBlock();
             }
         }
+        in.leaveBlock();
     }
 
     std::vector<NamedStyle> take() { return std::move(styles_); }
 
   private:
-    DeclaredStyle& styleFor(const std::u32string& name) {
+    std::size_t styleFor(const std::u32string& name) {
         auto [it, added] = index_.try_emplace(name, styles_.size());
         if (added) styles_.push_back(NamedStyle{name, DeclaredStyle{}});
-        return styles_[it->second].style;
+        return it->second;
     }
 
     std::vector<NamedStyle> styles_;
@@ -42,29 +52,41 @@ class StyleCollector {
 
 }  // namespace
 
-std::vector<NamedStyle> collectStyles(std::u32string_view text) {
+std::vector<NamedStyle> collectStyles(std::string text) {
     StyleCollector collector;
-    // The rule lists still to walk, innermost last: @media blocks nest without call depth.
-    struct Level {
-        RuleList rules;
-        std::size_t next = 0;
-    };
-    std::vector<Level> levels;
-    levels.push_back(Level{parseStyleSheet(text)});
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.rules.size()) {
-            levels.pop_back();
-            continue;
-        }
-        RuleListItem& item = level.rules[level.next++];
-        if (QualifiedRule* rule = std::get_if<QualifiedRule>(&item)) {
-            collector.addRule(*rule);
-        } else if (AtRule* at = std::get_if<AtRule>(&item)) {
-            if (at->block && isKeyword(at->name, "media") && mediaAppliesToPrint(at->prelude)) {
-                RuleList inner = parseRuleList(std::move(*at->block));
-                levels.push_back(Level{std::move(inner)});
+    TokenComponentStream in(std::move(text));
+    // @media blocks stepped into: they nest without call depth.
+    std::size_t mediaDepth = 0;
+    for (;;) {
+        std::optional<RuleHead> rule = nextRuleHead(in, mediaDepth == 0);
+        if (!rule) {
+            if (mediaDepth == 0) break;
+            in.leaveBlock();
+            --mediaDepth;
+        } else if (!rule->isAtRule) {
+            // Selectors are read as they come: a prelude is never held whole.
+            SelectorListReader names;
+            bool blockFollows = readPrelude(in, false, [&](ComponentStream& s) {
+                if (opensValue(s.peek().type)) {
+                    s.skip();
+                    names.addNested();
+                } else {
+                    names.addToken(s.take().token());
+                }
+            });
+            if (blockFollows) collector.addRule(names.finish(), in);
+        } else if (isKeyword(rule->name, "media")) {
+            MediaQueryListReader queries;
+            if (readPrelude(in, true, [&](ComponentStream& s) { queries.add(s); })) {
+                if (queries.appliesToPrint()) {
+                    in.enterBlock();
+                    ++mediaDepth;
+                } else {
+                    in.skipBlock();
+                }
             }
+        } else if (readPrelude(in, true, [](ComponentStream& s) { s.skip(); })) {
+            in.skipBlock();
         }
     }
     return collector.take();

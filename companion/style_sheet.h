@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "companion/css_properties.h"
@@ -16,6 +15,7 @@ struct NamedStyle {
     DeclaredStyle style;
 };
 
-std::vector<NamedStyle> collectStyles(std::u32string_view text);
+// The text in UTF-8 (bad sequences are read as U+FFFD).
+std::vector<NamedStyle> collectStyles(std::string text);
 
 }  // namespace css

@@ -26,11 +26,4 @@ char codePointToWindows1252(char32_t codePoint) {
     return '?';
 }
 
-std::u32string decodeWindows1252(std::string_view bytes) {
-    std::u32string text;
-    text.reserve(bytes.size());
-    for (char c : bytes) text.push_back(windows1252ToCodePoint(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace css

@@ -2,14 +2,10 @@
 // stand for the code points of the same number, as the platform's own conversion has them.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace css {
 
 char32_t windows1252ToCodePoint(unsigned char byte);
 // '?' for a code point the page does not have.
 char codePointToWindows1252(char32_t codePoint);
-std::u32string decodeWindows1252(std::string_view bytes);
 
 }  // namespace css

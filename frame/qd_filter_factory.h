@@ -4,9 +4,9 @@
 #include <memory>
 #include <ostream>
 
-#include "frame/fmt_visitor.h"
-#include "frame/noncopyable.h"
-#include "frame/qd_reader.h"
+#include "common/fmt_visitor.h"
+#include "common/noncopyable.h"
+#include "common/qd_reader.h"
 
 struct FilterParams;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "frame/exception_boundary.h"
 #include "frame/global_block_output.h"
 #include "frame/throw_code.h"

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "frame/fmt_visitor.h"
+#include "common/fmt_visitor.h"
 #include "frame/qd_filter_base.h"
 #include "frame/qd_filter_factory.h"
-#include "frame/qd_reader.h"
+#include "common/qd_reader.h"
 
 class XMLFilter : public QdFilterBase {
   public:

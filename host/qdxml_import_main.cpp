@@ -1,7 +1,7 @@
 // qdxml-import: imports one XML document through the filter, as a host would, and prints the
 // document it gets back.
 //
-//   qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml
+//   qdxml-import [--source path|bytes|global|file|dom] [--links] [--no-window] [--json] [-o FILE] DOC.xml
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,8 @@
 #include "frame/filter_result.h"
 #include "host/filter_library.h"
 #include "host/filter_params_builder.h"
+#include "host/font_measurer.h"
+#include "host/measuring_window.h"
 #include "host/sources.h"
 #include "host/stream_decoder.h"
 #include "host/stream_render_json.h"
@@ -31,20 +34,21 @@ QD_SMARTPTR_TYPEDEF(IXMLDOMDocument);
 
 namespace {
 
-constexpr UINT kMeasureMessage = 0x514;
 constexpr LONG kPageWidth = 12240;  // 8.5 inches
 constexpr SHORT kMargin = 1440;
 
 struct Options {
     std::string source = "path";
     bool links = false;
+    bool window = true;  // a window measures table cells with real fonts
     bool json = false;
     std::string output;
     std::string document;
 };
 
 constexpr const char* kUsage =
-    "usage: qdxml-import [--source path|bytes|global|file|dom] [--links] [--json] [-o FILE] DOC.xml\n";
+    "usage: qdxml-import [--source path|bytes|global|file|dom] [--links] [--no-window] [--json] [-o FILE] "
+    "DOC.xml\n";
 
 [[noreturn]] void usage(const char* message) {
     std::cerr << "qdxml-import: " << message << "\n" << kUsage;
@@ -62,6 +66,8 @@ Options parseOptions(int argc, char** argv) {
             options.source = argv[++i];
         } else if (arg == "--links") {
             options.links = true;
+        } else if (arg == "--no-window") {
+            options.window = false;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "-o" && i + 1 < argc) {
@@ -126,41 +132,6 @@ std::vector<BYTE> readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The host's own measurement of a formatted-text document: each character is half as wide as
-// its font is high, each paragraph one line.
-LRESULT measureWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kMeasureMessage) return DefWindowProcA(window, message, wParam, lParam);
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(wParam);
-    auto* rect = reinterpret_cast<RECT*>(lParam);
-    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
-    if (bytes == nullptr || rect == nullptr) return 0;
-    const qdhost::DecodeResult decoded = qdhost::decodeStream(bytes, GlobalSize(block));
-    GlobalUnlock(block);
-    if (!decoded) return 0;
-    LONG width = 0;
-    LONG height = 0;
-    for (const auto& tb : decoded.document().textBlocks) {
-        for (const auto& p : tb.paragraphs) {
-            LONG lineWidth = 0;
-            LONG lineHeight = 0;
-            for (const auto& r : tb.runs) {
-                if (r.first < p.first || r.first > p.last || r.fontNumber == 0 ||
-                    r.fontNumber > tb.fonts.size()) {
-                    continue;
-                }
-                const LONG fontHeight = std::abs(tb.fonts[r.fontNumber - 1].fontRecord.lfHeight);
-                lineWidth += r.runLength * fontHeight / 2;
-                lineHeight = std::max(lineHeight, fontHeight);
-            }
-            width = std::max(width, lineWidth);
-            height += lineHeight;
-        }
-    }
-    rect->right = width;
-    rect->bottom = height;
-    return 1;
 }
 
 std::string utf8Of(std::u16string_view text) {
@@ -272,9 +243,14 @@ int main(int argc, char** argv) {
     CoInitialize(nullptr);
     int status = 0;
     try {
-        HWND window = qdCreateWindow(measureWindow, 0);
-        const Outcome outcome = runImport(options, window);
-        DestroyWindow(window);
+        std::unique_ptr<qdhost::FontMeasurer> fonts;
+        std::unique_ptr<qdhost::MeasuringWindow> window;
+        if (options.window) {
+            fonts = std::make_unique<qdhost::FontMeasurer>();
+            window = std::make_unique<qdhost::MeasuringWindow>(*fonts);
+        }
+        const Outcome outcome = runImport(options, window ? window->handle() : nullptr);
+        window.reset();
         if (outcome.code != ResultOk) {
             std::cerr << "qdxml-import: result " << outcome.code << " " << resultName(outcome.code) << "\n";
             status = 1;

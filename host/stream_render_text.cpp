@@ -1,5 +1,8 @@
 #include "host/stream_render_text.h"
 
+#include <optional>
+#include <utility>
+
 #include "host/decoded_text.h"
 
 namespace qdhost {
@@ -47,6 +50,23 @@ const DecodedLink* findLink(const DecodedDocument& d, uint16_t id) {
         }
     }
     return nullptr;
+}
+
+// The row and cell, both 0-based, of the nearest earlier row of the block with a cell whose range
+// holds all of the row's: the cell that a nested table sits in. None for a row without text.
+std::optional<std::pair<size_t, size_t>> holderOf(const DecodedTextBlock& b, size_t index) {
+    const DecodedRow& row = b.rows[index];
+    if (row.cells.empty() || row.cells.front().first == 0xFFFF) return std::nullopt;
+    const uint16_t first = row.cells.front().first;
+    const uint16_t last = row.cells.back().last;
+    for (size_t j = index; j-- > 0;) {
+        const DecodedRow& outer = b.rows[j];
+        for (size_t k = 0; k < outer.cells.size(); ++k) {
+            const DecodedCell& c = outer.cells[k];
+            if (c.first != 0xFFFF && c.first <= first && last <= c.last) return std::make_pair(j, k);
+        }
+    }
+    return std::nullopt;
 }
 
 void renderStyles(const DecodedDocument& d, std::string& out) {
@@ -109,8 +129,12 @@ void renderBlock(const DecodedDocument& d, size_t index, std::string& out) {
     }
     for (size_t i = 0; i < b.rows.size(); ++i) {
         const DecodedRow& row = b.rows[i];
-        out += "  table row " + std::to_string(i + 1) + ": " + std::to_string(row.cellCount) +
-               (row.cellCount == 1 ? " cell\n" : " cells\n");
+        out += "  table row " + std::to_string(i + 1);
+        if (const auto holder = holderOf(b, i)) {
+            out += " (inside row " + std::to_string(holder->first + 1) + " cell " +
+                   std::to_string(holder->second + 1) + ")";
+        }
+        out += ": " + std::to_string(row.cellCount) + (row.cellCount == 1 ? " cell\n" : " cells\n");
         for (size_t j = 0; j < row.cells.size(); ++j) {
             const DecodedCell& c = row.cells[j];
             out += "    cell " + std::to_string(j + 1) + " ";

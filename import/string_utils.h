@@ -1,5 +1,5 @@
-// Wide-string helpers of the import: cutting processing-instruction data into pieces, taking the
-// quotes off their values and normalising the white space of imported text.
+// Wide-string helpers of the import: cutting processing-instruction data into pieces and normalising
+// the white space of imported text.
 #pragma once
 
 #include <span>
@@ -9,10 +9,6 @@
 // The pieces of text between occurrences of delimiter (not empty), in order. An empty text gives
 // no piece; a trailing delimiter gives no empty last piece.
 std::vector<std::u16string> splitString(const std::u16string& text, const std::u16string& delimiter);
-
-// When the text begins and ends with a quote character (a double quote or an apostrophe, the two
-// not necessarily alike), the text becomes what lies between them; one quote alone becomes empty.
-void unquote(std::u16string& text);
 
 // Removes white space at both ends and turns every inner run of white space into one U+0020; true
 // when that changed the text.

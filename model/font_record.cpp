@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/fmt_visitor.h"
+#include "common/fmt_visitor.h"
 
 class StyleDefBase;
 class TextBlock;

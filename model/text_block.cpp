@@ -371,10 +371,14 @@ void TextBlock::finish(bool withBreak) {
         }
     }
     if (!rows_.empty()) {
-        std::sort(rows_.begin(), rows_.end(),
-                  [](const std::unique_ptr<TableRow>& a, const std::unique_ptr<TableRow>& b) {
-                      return compareRowSpans(*a, *b);
-                  });
+        // Of rows with the same span, a row holding only a nested table and that table's row, the outer
+        // one comes first, as it does for every other nested row.
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [](const std::unique_ptr<TableRow>& a, const std::unique_ptr<TableRow>& b) {
+                             if (compareRowSpans(*a, *b)) return true;
+                             if (compareRowSpans(*b, *a)) return false;
+                             return a->level < b->level;
+                         });
     }
     dropUnusedFonts();
     finished_ = true;
@@ -438,7 +442,13 @@ const CellFormat* TextBlock::addCellFormat(std::uint32_t colour, std::uint8_t va
     format.height = height;
     auto [it, added] = cellIndex_.try_emplace(cellKey(format), cellFormats_.size());
     if (!added) return cellFormats_[it->second].get();
-    cellFormats_.push_back(std::make_unique<CellFormat>(format));
+    try {
+        cellFormats_.push_back(std::make_unique<CellFormat>(format));
+    } catch (...) {
+        // The index must not name a format the list never got.
+        cellIndex_.erase(it);
+        throw;
+    }
     return cellFormats_.back().get();
 }
 

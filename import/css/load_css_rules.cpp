@@ -1,6 +1,6 @@
 #include "import/css/load_css_rules.h"
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "frame/module_handle.h"
 #include "import/css/convert_style_records.h"
 #include "import/css/css_filter.h"

@@ -1,6 +1,6 @@
 #include "import/css/module_folder.h"
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 
 std::u16string getModuleFolder(HMODULE module) {
     char name[261] = {};

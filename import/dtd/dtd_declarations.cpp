@@ -4,14 +4,10 @@
 // declaration, or the parse, and what was stored stays.
 #include <cstdint>
 
+#include "import/dtd/dtd_limits.h"
 #include "import/dtd/dtd_reader.h"
 
 namespace {
-
-// Groups and included sections nested deeper than this only come from hostile texts: a deeper
-// group ends its model, a deeper section ends the parse.
-constexpr int kMaxModelDepth = 100;
-constexpr int kMaxSectionDepth = 100;
 
 bool isIndicator(char16_t c) {
     return c == u'?' || c == u'*' || c == u'+';
@@ -186,7 +182,11 @@ void DtdReader::parseContentModel(std::uint64_t target, int level) {
                 reference.declaration = declaration;
                 item = append(std::move(reference));
             }
-        } else if (!atEnd && current == u'(' && level + 1 < kMaxModelDepth) {
+        } else if (!atEnd && current == u'(') {
+            if (level + 1 >= dtdlimits::kMaxGroupNesting) {
+                stopParse();
+                return;
+            }
             if (target != 0) {
                 ContentNode group;
                 group.nodeKind = ParticleNode;
@@ -319,8 +319,8 @@ void DtdReader::parseConditionalSection() {
         return;
     }
     if (keyword == u"INCLUDE") {
-        if (sectionDepth >= kMaxSectionDepth) {
-            atEnd = true;
+        if (sectionDepth >= dtdlimits::kMaxSectionNesting) {
+            stopParse();
             return;
         }
         ++sectionDepth;

@@ -34,18 +34,35 @@ const EntityDecl* DtdReader::findEntity(const std::u16string& name, std::int32_t
     return found != index.end() && found->second < entities.size() ? &entities[found->second] : nullptr;
 }
 
+namespace {
+
+class NameReading {
+  public:
+    explicit NameReading(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~NameReading() { flag_ = before_; }
+    NameReading(const NameReading&) = delete;
+    NameReading& operator=(const NameReading&) = delete;
+
+  private:
+    bool& flag_;
+    bool before_;
+};
+
+}  // namespace
+
 bool DtdReader::expandParameterEntity() {
-    const std::u16string name = readName();
-    nextCharExpanded();
+    std::u16string name;
+    {
+        NameReading reading(inReferenceName);
+        name = readName();
+        nextCharExpanded();
+    }
     // The character that ends the reference, unless its ';', is read again after the replacement.
-    if (!atEnd && !isMarkupChar(u';')) spliceText(std::u16string(1, current));
+    if (!atEnd && !isMarkupChar(u';')) readAgain(current);
     const EntityDecl* entity = name.empty() ? nullptr : findEntity(name, ParameterEntity);
     if (entity != nullptr && entity->entityType == InternalEntity) {
         const std::u16string value = entity->value;  // the store may grow while it is read
-        if (spliceText(value)) {
-            replacementUnits += value.size();
-            return true;
-        }
+        if (spliceText(value)) return true;
     }
     scanFlags = FlagVanished;
     return false;
@@ -54,6 +71,7 @@ bool DtdReader::expandParameterEntity() {
 bool DtdReader::expandReference() {
     const ScanState noted = noteState();
     if (!isMarkupChar(u'&')) return false;
+    NameReading reading(inReferenceName);
     nextCharExpanded();
     const char16_t c = current;
     if (!atEnd && c == u'#') {
@@ -66,7 +84,9 @@ bool DtdReader::expandReference() {
         std::uint32_t value = 0;
         int digits = 0;
         while (!atEnd && isDigit(current, hex)) {
-            value = value * (hex ? 16u : 10u) + digitValue(current);
+            // Once past the last character a reference may name, the value only has to stay
+            // past it: it saturates instead of wrapping round to a character.
+            if (value <= 0xFFFD) value = value * (hex ? 16u : 10u) + digitValue(current);
             ++digits;
             nextChar();
         }
@@ -75,7 +95,7 @@ bool DtdReader::expandReference() {
             if (dtdText.before() == current) {
                 dtdText.seek(dtdText.position() - 1);
             } else {
-                spliceText(std::u16string(1, current));
+                readAgain(current);
             }
         }
         if (digits == 0) {
@@ -99,14 +119,11 @@ bool DtdReader::expandReference() {
     }
     pushBack();
     nextChar();
-    if (!atEnd && current != u';') spliceText(std::u16string(1, current));
+    if (!atEnd && current != u';') readAgain(current);
     if (const EntityDecl* entity = findEntity(name, GeneralEntity)) {
         if (entity->entityType == InternalEntity) {
             const std::u16string value = entity->value;
-            if (spliceText(value)) {
-                replacementUnits += value.size();
-                return true;
-            }
+            if (spliceText(value)) return true;
         }
         scanFlags = FlagVanished;
         return false;

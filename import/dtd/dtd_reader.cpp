@@ -1,6 +1,5 @@
 #include "import/dtd/dtd_reader.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "import/dtd/dtd_text.h"
@@ -22,7 +21,6 @@ void DtdReader::load(const std::u16string& systemId, const std::u16string& base)
 
 void DtdReader::parseText(std::u16string text, std::uint32_t start) {
     dtdText.assign(text, start);
-    textUnits = text.size() - std::min<std::size_t>(start, text.size());
     text = std::u16string();
     scanFlags = 0;
     pushbackFlags = 0;
@@ -34,10 +32,11 @@ void DtdReader::parseText(std::u16string text, std::uint32_t start) {
     specialDepth = 0;
     sectionDepth = 0;
     splicedUnits = 0;
-    specialActions = 0;
-    replacementUnits = 0;
+    stopped = false;
+    inReferenceName = false;
     parseDeclarations();
     loaded = !nodes.empty();
+    buildContainerIndex();
     dtdText.clear();
     entities.clear();
     parameterEntityIndex.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +81,9 @@ class DtdReader {
     std::uint32_t classifyElement(IXMLDOMNode* element, std::uint64_t container) const;
     // Appends a copy of each declaration whose model refers to the element; returns how many.
     std::uint64_t collectContainers(const std::u16string& name, std::vector<ContentNode>& out) const;
+    // The positions of the declarations whose models refer to the declaration at that position,
+    // each once, in the order of its first reference in the store; empty without a DTD.
+    std::span<const std::uint64_t> containersOf(std::uint64_t declaration) const;
     // Advances cursor to the next reference to declaration within group's model, depth first.
     bool findReference(std::uint64_t declaration, std::uint64_t group, std::uint64_t& cursor) const;
 
@@ -140,12 +144,18 @@ class DtdReader {
     bool readLiteral(char16_t quote, bool expandPercent, std::u16string* value);
     void readPublicId(char16_t quote);
     bool readEnumeration(bool names);
+    // Ends the parse for good: a limit was reached.
+    void stopParse();
+    // Puts the character just read back at the cursor, to be read again next.
+    void readAgain(char16_t c);
+    // Who contains whom, built once the text is parsed: reading it costs nothing per call.
+    void buildContainerIndex();
     std::uint64_t declarationFor(const std::u16string& name);
     std::uint64_t append(ContentNode node);
     const EntityDecl* findEntity(const std::u16string& name, std::int32_t kind) const;
 
-    // Bounds against hostile texts: nesting of references, groups and included sections, and the
-    // total replacement text inserted by one parse.
+    // Counted against the bounds of dtd_limits.h: nesting of references and included sections,
+    // the replacement text inserted by one parse; set once one is reached.
     int specialDepth = 0;
     // Where each declaration node stands, so that long models do not search the store per particle.
     std::unordered_map<std::u16string, std::uint64_t> declarationIndex;
@@ -154,9 +164,11 @@ class DtdReader {
     std::unordered_map<std::u16string, std::size_t> generalEntityIndex;
     int sectionDepth = 0;
     std::size_t splicedUnits = 0;
-    // Markup characters acted on by one parse, against a budget that grows with the units of its
-    // text and of the replacement texts of entities it inserted.
-    std::size_t specialActions = 0;
-    std::size_t textUnits = 0;
-    std::size_t replacementUnits = 0;
+    bool stopped = false;
+    // A reference's name is being read.
+    bool inReferenceName = false;
+    // For each declaration position d, its containers are containerList[containerStart[d - 1]] up
+    // to containerList[containerStart[d]].
+    std::vector<std::size_t> containerStart;
+    std::vector<std::uint64_t> containerList;
 };

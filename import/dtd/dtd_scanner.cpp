@@ -3,20 +3,10 @@
 #include <cstdint>
 
 #include "import/dtd/dtd_char_classes.h"
+#include "import/dtd/dtd_limits.h"
 #include "import/dtd/dtd_reader.h"
 
 namespace {
-
-// Deeper nesting of references inside references only comes from hostile texts; past it a markup
-// character is left as it stands.
-constexpr int kMaxSpecialDepth = 32;
-
-// A reference or comment start that fails is read again from where it began, and each reading may
-// try the references after it once more: nested that way, a few dozen characters would be acted on
-// billions of times. A parse acts on each markup character of its text and of the replacement texts
-// it inserts a few times at most; past this many actions per such unit, markup characters are left
-// as they stand.
-constexpr std::size_t kMaxSpecialActionsPerUnit = 8;
 
 class DepthGuard {
   public:
@@ -30,6 +20,11 @@ class DepthGuard {
 };
 
 }  // namespace
+
+void DtdReader::stopParse() {
+    stopped = true;
+    atEnd = true;
+}
 
 std::int32_t DtdReader::nextChar() {
     scanFlags = 0;
@@ -91,6 +86,9 @@ void DtdReader::nextCharExpanded() {
     if (atEnd) return;
     for (;;) {
         if (nextChar() == 0) return;
+        // While a reference's name is read, another reference does not start inside it: the '%'
+        // or '&' ends the name and is read again after it.
+        if (inReferenceName && (current == u'%' || current == u'&')) return;
         handleSpecial();
         if ((scanFlags & FlagVanished) == 0 || atEnd) return;
     }
@@ -107,17 +105,19 @@ void DtdReader::restoreState(const ScanState& state) {
     current = state.current;
     pushbackChar = state.pushbackChar;
     hasPushback = state.hasPushback;
-    atEnd = state.atEnd;
+    atEnd = state.atEnd || stopped;  // a limit, once reached, stays reached
 }
 
 void DtdReader::handleSpecial() {
-    if (atEnd || specialDepth >= kMaxSpecialDepth) return;
+    if (atEnd) return;
+    if (specialDepth >= dtdlimits::kMaxReferenceNesting) {
+        stopParse();
+        return;
+    }
     DepthGuard guard(specialDepth);
     for (;;) {
         // A character made by a reference never acts as markup.
         if ((scanFlags & FlagMarkup) == 0) return;
-        if (specialActions >= kMaxSpecialActionsPerUnit * (textUnits + replacementUnits + 1)) return;
-        ++specialActions;
         const ScanState noted = noteState();
         bool inserted = false;
         switch (current) {
@@ -174,12 +174,19 @@ bool DtdReader::skipComment(const ScanState& lessThan) {
 }
 
 bool DtdReader::spliceText(const std::u16string& text) {
-    // Replacement texts that keep multiplying stop being inserted; the references then vanish.
-    static constexpr std::size_t kMaxSplicedUnits = std::size_t{1} << 21;
-    if (text.empty() || text.size() > kMaxSplicedUnits - splicedUnits) return false;
+    if (text.empty()) return false;
+    if (text.size() > dtdlimits::kMaxSplicedUnits - splicedUnits) {
+        stopParse();
+        return false;
+    }
     splicedUnits += text.size();
     dtdText.insert(text);
     return true;
+}
+
+void DtdReader::readAgain(char16_t c) {
+    // The character was just taken from the text: putting it back does not grow the text.
+    dtdText.insert(std::u16string_view(&c, 1));
 }
 
 std::u16string DtdReader::readName() {

@@ -8,13 +8,13 @@ namespace {
 
 constexpr UINT kUtf8CodePage = 65001;
 
-bool convert(const std::string& bytes, UINT codePage, std::u16string& text) {
+bool convert(const std::string& bytes, UINT codePage, DWORD flags, std::u16string& text) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
     const int length = static_cast<int>(bytes.size());
-    const int units = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    const int units = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
     if (units <= 0) return false;
     text.assign(static_cast<std::size_t>(units), u'\0');
-    return MultiByteToWideChar(codePage, 0, bytes.data(), length, reinterpret_cast<LPWSTR>(text.data()),
+    return MultiByteToWideChar(codePage, flags, bytes.data(), length, reinterpret_cast<LPWSTR>(text.data()),
                                units) == units;
 }
 
@@ -35,8 +35,14 @@ bool decodeDtdText(const std::string& bytes, std::u16string& text, std::uint32_t
         start = 1;
         return true;
     }
-    for (const UINT codePage : {kUtf8CodePage, static_cast<UINT>(CP_ACP)}) {
-        if (convert(bytes, codePage, text)) {
+    // UTF-8 only when every sequence is valid: a DTD in the ANSI code page without a byte-order
+    // mark must not lose its letters to replacement characters.
+    const struct {
+        UINT codePage;
+        DWORD flags;
+    } decodings[] = {{kUtf8CodePage, MB_ERR_INVALID_CHARS}, {CP_ACP, 0}};
+    for (const auto& decoding : decodings) {
+        if (convert(bytes, decoding.codePage, decoding.flags, text)) {
             start = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
             return true;
         }

@@ -94,19 +94,59 @@ std::uint64_t DtdReader::collectContainers(const std::u16string& name, std::vect
     if (!loaded) return 0;
     const std::uint64_t d = findNode(name, DeclarationNode);
     if (d == 0) return 0;
-    const std::size_t before = out.size();
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].declaration != d) continue;
-        std::uint64_t p = i + 1;
-        // Parents always precede their particles.
-        while (p != 0 && nodes[p - 1].nodeKind != DeclarationNode) {
-            const std::uint64_t up = nodes[p - 1].parent;
-            p = up < p ? up : 0;
+    const std::span<const std::uint64_t> containers = containersOf(d);
+    for (const std::uint64_t c : containers) out.push_back(nodes[c - 1]);
+    return containers.size();
+}
+
+std::span<const std::uint64_t> DtdReader::containersOf(std::uint64_t declaration) const {
+    if (declaration == 0 || declaration >= containerStart.size()) return {};
+    return std::span<const std::uint64_t>(containerList)
+        .subspan(containerStart[declaration - 1],
+                 containerStart[declaration] - containerStart[declaration - 1]);
+}
+
+void DtdReader::buildContainerIndex() {
+    const std::size_t count = nodes.size();
+    // The declaration whose model holds each node; parents always precede their particles.
+    std::vector<std::uint64_t> owner(count + 1, 0);
+    for (std::size_t p = 1; p <= count; ++p) {
+        const ContentNode& node = nodes[p - 1];
+        if (node.nodeKind == DeclarationNode) {
+            owner[p] = p;
+        } else if (node.parent < p) {
+            owner[p] = owner[node.parent];
         }
-        if (p == 0) continue;
-        bool seen = false;
-        for (std::size_t k = before; k < out.size() && !seen; ++k) seen = out[k].name == nodes[p - 1].name;
-        if (!seen) out.push_back(nodes[p - 1]);
     }
-    return out.size() - before;
+    // The references, bucketed by the declaration they name, in store order.
+    std::vector<std::size_t> start(count + 2, 0);
+    for (std::size_t p = 1; p <= count; ++p) {
+        const std::uint64_t d = nodes[p - 1].declaration;
+        if (d != 0 && d <= count && owner[p] != 0) ++start[d + 1];
+    }
+    for (std::size_t d = 1; d <= count + 1; ++d) start[d] += start[d - 1];
+    std::vector<std::uint64_t> references(start[count + 1]);
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t p = 1; p <= count; ++p) {
+        const std::uint64_t d = nodes[p - 1].declaration;
+        if (d != 0 && d <= count && owner[p] != 0) references[fill[d]++] = owner[p];
+    }
+    // Each container once per declaration; declarations without a name count as one.
+    containerStart.assign(count + 1, 0);
+    containerList.clear();
+    std::vector<std::uint64_t> seenFor(count + 1, 0);
+    for (std::size_t d = 1; d <= count; ++d) {
+        bool unnamedSeen = false;
+        for (std::size_t k = start[d]; k < start[d + 1]; ++k) {
+            const std::uint64_t c = references[k];
+            if (seenFor[c] == d) continue;
+            seenFor[c] = d;
+            if (nodes[c - 1].name.empty()) {
+                if (unnamedSeen) continue;
+                unnamedSeen = true;
+            }
+            containerList.push_back(c);
+        }
+        containerStart[d] = containerList.size();
+    }
 }

@@ -9,7 +9,7 @@
 #include "frame/throw_code.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "frame/filter_params.h"
 
 namespace {
@@ -210,13 +210,18 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
         case CssDisplay::kNone:
         case CssDisplay::kBlock:
         case CssDisplay::kListItem:
-        // Tables are laid out as blocks until the table support takes them over.
-        case CssDisplay::kTable:
-        case CssDisplay::kInlineTable:
-        case CssDisplay::kTableRow:
-        case CssDisplay::kTableCell:
             beginBlock(element);
             processChildren(element);
+            break;
+        case CssDisplay::kTable:
+        case CssDisplay::kInlineTable:
+            processTable(element);
+            break;
+        case CssDisplay::kTableRow:
+            processTableRow(element);
+            break;
+        case CssDisplay::kTableCell:
+            processTableCell(element);
             break;
         case CssDisplay::kInline: {
             if ((params->importFlags & 0x400) != 0) {

@@ -3,6 +3,7 @@
 
 #include "import/css/css_style_def.h"
 #include "import/dom/dom_calls.h"
+#include "import/reader/dtd_element_styles.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
 #include "frame/filter_params.h"
@@ -60,6 +61,3 @@ std::shared_ptr<FmtObject> QdCssFormatter::generate(const BYTE* bytes, DWORD* co
     return fmtObject;
 }
 
-void QdCssFormatter::processDoctype(IXMLDOMNode* /*node*/) {}
-
-void QdCssFormatter::ensureDtdElementStyle(IXMLDOMDocument* /*doc*/, const ContentNode& /*node*/) {}

@@ -13,12 +13,13 @@
 #include "import/dom/dom_types.h"
 #include "import/dtd/dtd_reader.h"
 #include "import/tables/table_context.h"
-#include "frame/qd_reader.h"
+#include "common/qd_reader.h"
 
 class FmtObject;
 class TextBlock;
 class Paragraph;
 class StyleDefBase;
+class DtdStyleSettler;
 struct FilterParams;
 
 enum ImportPass : int { SinglePass = 0, FirstPass = 1, SecondPass = 2, PassesDone = 3 };
@@ -51,6 +52,21 @@ class QdCssFormatter : public QdReader {
     void startNewTextBlock();
     StyleDefBase* paraStyleForText(IXMLDOMNode* node);
 
+    // Table elements, and a stretch of the current block as a document of its own for measuring.
+    void processTable(IXMLDOMNode* element);
+    void processTableRow(IXMLDOMNode* element);
+    void processTableCell(IXMLDOMNode* element);
+    // Opens a table with the rule of the element that opens it: an outermost one, or one nested in the
+    // current table's open cell (an anonymous cell when none is open).
+    void pushTableContext(const CCSSStyleDef* rule, TableKind kind);
+    // Ends the current table; a nested one gives the cell holding it its range and width.
+    void popTableContext();
+    // For a fragment's row or cell at the top: the CSS of the row and table around the first element
+    // of its name in the document.
+    void recoverTableStructure(IXMLDOMNode* element, TableKind kind);
+    // The characters from..to-1 of the current block with their formats, under the document's styles.
+    std::unique_ptr<FmtObject> extractRange(std::uint16_t from, std::uint16_t to);
+
     // Element styles and their CSS formats.
     StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent);
     StyleDefBase* getCharStyle(IXMLDOMNode* node, StyleDefBase* parent);
@@ -60,9 +76,9 @@ class QdCssFormatter : public QdReader {
 
     // A stylesheet instruction: its stylesheet read into cssRules and its location handed back.
     void processStylesheetInstruction(IXMLDOMNode* node);
-    // The document type and declared elements: handled by the DTD support; until then these leave
-    // the document as it is.
+    // Loads the external DTD that the document type node names by its system identifier.
     void processDoctype(IXMLDOMNode* node);
+    // Gives a declared element a style through the chain of its containers (after the walk).
     void ensureDtdElementStyle(IXMLDOMDocument* doc, const ContentNode& node);
 
     // Read access for tests and the table support.
@@ -75,6 +91,8 @@ class QdCssFormatter : public QdReader {
     TextBlock* textBlock = nullptr;
     CssRuleMap cssRules;
     std::unique_ptr<DtdReader> dtdReader;
+    // What settling declared elements learnt so far in this import.
+    std::unique_ptr<DtdStyleSettler> dtdStyleSettler;
     std::vector<std::shared_ptr<TableContext>> tableStack;
     bool paragraphPending = false;
     bool skipText = false;
@@ -83,6 +101,7 @@ class QdCssFormatter : public QdReader {
 
   private:
     class ElementScope;
+    class OpenedTable;
     // The rule for text directly inside `element`: the known rule of the element being handled, while no
     // rule has been added since it was looked up, or else the rule of its name.
     const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;

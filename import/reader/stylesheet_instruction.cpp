@@ -12,6 +12,7 @@
 #include "import/location/url.h"
 #include "import/reader/qd_css_formatter.h"
 #include "import/reader/stylesheet_location.h"
+#include "common/unquote.h"
 #include "import/string_utils.h"
 #include "qdplatform/windows.h"
 

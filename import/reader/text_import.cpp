@@ -70,7 +70,8 @@ void QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {
         currentCharStyle = kept;
     } else {
         if (textBlock->textLength() >= kBlockLimit) {
-            if (tableContext && tableContext->tableState != TableStateNoRow) {
+            // A table stays in one block: its text goes on in the block up to the table limit.
+            if (tableContext) {
                 if (textBlock->textLength() >= kTableBlockLimit) throwCode(ResultFailed);
             } else {
                 startNewTextBlock();
@@ -89,8 +90,9 @@ void QdCssFormatter::appendText(std::u16string_view text) {
         textBlock->append(text, currentCharStyle);
         return;
     }
-    if (textBlock->inTable) {
+    if (tableContext) {
         // A table's block cannot be spread: the text fails, leaving the block as its refusal does.
+        // Text after a table is spread like any other, although its block held the table.
         try {
             textBlock->append(text, currentCharStyle);
         } catch (const TextOverflowException&) {

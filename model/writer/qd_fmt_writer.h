@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "frame/fmt_visitor.h"
+#include "common/fmt_visitor.h"
 
 class SizedOutput;
 

@@ -2,7 +2,8 @@
 # build folder.
 
 QD_PACKAGES=(build-essential cmake pkg-config libxml2-dev libcurl4-openssl-dev
-             googletest libgtest-dev libgmock-dev libbenchmark-dev python3)
+             googletest libgtest-dev libgmock-dev libbenchmark-dev python3
+             libharfbuzz-dev libfreetype-dev libfontconfig-dev fonts-liberation2)
 
 qd_install_dependencies() {
   local missing=()

@@ -64,8 +64,10 @@ TEST(DtdEntities, ReferencesWhileParsing) {
         {"entity declared later is unknown", u"<!ELEMENT x (a%i;)><!ENTITY % i ', b'>", "seq(a)"},
         {"external parameter entity vanishes", u"<!ENTITY % e SYSTEM 'e.dtd'><!ELEMENT x (a%e;)>", "seq(a)"},
         {"character reference in a name", u"<!ELEMENT x (&#97;b)>", "seq(ab)"},
-        {"a reference that names the entity to expand",
-         u"<!ENTITY % n 'm'><!ENTITY % m 'y'><!ELEMENT x (%%n;;)>", "seq(y)"},
+        {"a '%' ends the name of the reference before it, which vanishes",
+         u"<!ENTITY % n 'm'><!ENTITY % m 'y'><!ELEMENT x (%%n;;)>", "seq(m)"},
+        {"a '&' ends the name of a parameter-entity reference: both are expanded",
+         u"<!ENTITY % n 'a'><!ELEMENT x (%n&#98;)>", "seq(ab)"},
         {"comment inside a model", u"<!ELEMENT x (a, <!-- c --> b)>", "seq(a,b)"},
     };
     for (const auto& c : cases) {

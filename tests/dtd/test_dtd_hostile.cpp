@@ -1,6 +1,5 @@
 // Hostile DTD texts end in bounded time, keep what was stored before, and never crash.
-#include <chrono>
-
+#include "import/dtd/dtd_limits.h"
 #include "tests/dtd/dtd_fixture.h"
 
 namespace {
@@ -30,9 +29,20 @@ TEST(DtdHostile, EndsAndKeepsWhatWasStored) {
         std::u16string text;
         const char* declared;
     } cases[] = {
-        {"deeply nested groups",
-         u"<!ELEMENT a " + repeat(u"(", 100000) + u"b" + repeat(u")", 100000) + u"><!ELEMENT z EMPTY>",
+        {"deeply nested groups end the parse",
+         u"<!ELEMENT a " + repeat(u"(", 100000) + u"b" + repeat(u")", 100000) + u"><!ELEMENT z EMPTY>", "a"},
+        {"groups nested up to the bound",
+         u"<!ELEMENT a " + repeat(u"(", dtdlimits::kMaxGroupNesting) + u"b" +
+             repeat(u")", dtdlimits::kMaxGroupNesting) + u"><!ELEMENT z EMPTY>",
          "a b z"},
+        {"groups nested one past the bound",
+         u"<!ELEMENT a " + repeat(u"(", dtdlimits::kMaxGroupNesting + 1) + u"b" +
+             repeat(u")", dtdlimits::kMaxGroupNesting + 1) + u"><!ELEMENT z EMPTY>",
+         "a"},
+        {"included sections nested up to the bound",
+         u"<!ELEMENT first EMPTY>" + repeat(u"<![INCLUDE[", dtdlimits::kMaxSectionNesting) +
+             u"<!ELEMENT deep EMPTY>" + repeat(u"]]>", dtdlimits::kMaxSectionNesting) + u"<!ELEMENT z EMPTY>",
+         "first deep z"},
         {"deeply nested included sections",
          u"<!ELEMENT first EMPTY>" + repeat(u"<![INCLUDE[", 100000) + u"<!ELEMENT deep EMPTY>" +
              repeat(u"]]>", 100000),
@@ -40,6 +50,14 @@ TEST(DtdHostile, EndsAndKeepsWhatWasStored) {
         {"a run of '&'", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"&", 200000) + u"c)>", "a b"},
         {"a run of '%'", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"%", 200000) + u"c)>", "a b"},
         {"a run of '<'", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"<", 200000) + u"c)>", "a b"},
+        {"a run of '&' does not nest: the parse goes on",
+         u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"&", 200000) + u"c)><!ELEMENT z EMPTY>", "a b z"},
+        {"a run of '%' does not nest: the parse goes on",
+         u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"%", 200000) + u"c)><!ELEMENT z EMPTY>", "a b z"},
+        {"a run of '%' between declarations",
+         u"<!ELEMENT a EMPTY>" + repeat(u"%", 200000) + u"<!ELEMENT z EMPTY>", "a z"},
+        {"references nested past the bound end the parse",
+         u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"<%", 1000) + u")><!ELEMENT z EMPTY>", "a b"},
         {"references inside references", u"<!ELEMENT a EMPTY><!ELEMENT b (" + repeat(u"&#%&", 50000) + u")>",
          "a b"},
         {"a recursive parameter entity", u"<!ELEMENT a EMPTY><!ENTITY % r '&#37;r;'><!ELEMENT b (%r;)>",
@@ -60,19 +78,15 @@ TEST(DtdHostile, EndsAndKeepsWhatWasStored) {
         {"failed references in a model", u"<!ELEMENT a (" + repeat(u"&%", 10) + repeat(u"%", 32) + u")>",
          "a"},
     };
+    // Each case ends by itself: the test's time-out is the bound, not a clock here.
     for (const auto& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
         DtdReader r;
         dtdtest::parse(r, c.text);
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-                .count();
         EXPECT_EQ(declarations(r), c.declared) << c.what;
-        EXPECT_LT(seconds, 20) << c.what;
     }
 }
 
-TEST(DtdHostile, ReplacementTextStopsGrowingButTheParseGoesOn) {
+TEST(DtdHostile, ReplacementTextPastItsBoundEndsTheParseKeepingWhatWasStored) {
     const struct {
         const char* what;
         std::u16string first;
@@ -82,11 +96,29 @@ TEST(DtdHostile, ReplacementTextStopsGrowingButTheParseGoesOn) {
     };
     for (const auto& c : cases) {
         DtdReader r;
-        dtdtest::parse(r, laughs(c.first) + u"<!ELEMENT x (%l10;)><!ELEMENT y (p | q)>");
+        dtdtest::parse(
+            r, u"<!ELEMENT y (p | q)>" + laughs(c.first) + u"<!ELEMENT x (%l10;)><!ELEMENT after EMPTY>");
         EXPECT_EQ(model(r, u"y"), "cho(p|q)") << c.what;
-        EXPECT_LT(r.nodes.size(), std::size_t{1} << 21) << c.what;
-        for (const ContentNode& n : r.nodes) ASSERT_LE(n.name.size(), std::size_t{1} << 21) << c.what;
+        EXPECT_NE(r.findNode(u"x", DeclarationNode), 0u) << c.what;
+        EXPECT_EQ(r.findNode(u"after", DeclarationNode), 0u) << c.what << ": the parse ended at the bound";
+        EXPECT_LT(r.nodes.size(), dtdlimits::kMaxSplicedUnits) << c.what;
+        for (const ContentNode& n : r.nodes) ASSERT_LE(n.name.size(), dtdlimits::kMaxSplicedUnits) << c.what;
     }
+}
+
+TEST(DtdHostile, ReplacementTextWithinItsBoundIsExpandedWhole) {
+    // Five levels of ten: 10^5 particles, well inside the bound.
+    std::u16string text = u"<!ENTITY % l0 'e,'>";
+    for (int level = 1; level <= 5; ++level) {
+        text += u"<!ENTITY % l" + dtdtest::widen(std::to_string(level)) + u" '" +
+                repeat(u"&#37;l" + dtdtest::widen(std::to_string(level - 1)) + u";", 10) + u"'>";
+    }
+    DtdReader r;
+    dtdtest::parse(r, text + u"<!ELEMENT x (%l5; e)><!ELEMENT after EMPTY>");
+    EXPECT_EQ(declarations(r), "x e after");
+    std::size_t particles = 0;
+    for (const ContentNode& n : r.nodes) particles += n.nodeKind == ParticleNode ? 1 : 0;
+    EXPECT_EQ(particles, 100001u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Loading a DTD from a file: the location, the decodings, and when a load reads at all.
+#include "import/location/fetch_limit.h"
 #include "qdplatform/qdextras.h"
 #include "tests/dtd/dtd_fixture.h"
 
@@ -34,7 +35,10 @@ TEST(DtdLoad, Decodings) {
         {"UTF-16 of only its byte-order mark", "\xFF\xFE", ""},
         {"a byte-order mark inside UTF-16 is a character", utf16(u"\uFEFF<!ELEMENT a EMPTY>", true), ""},
         {"UTF-8 of a single byte", "<", ""},
-        {"bytes that are not UTF-8 read as replacement characters", "<!ELEMENT caf\xE9 EMPTY>", "caf"},
+        {"bytes that are not UTF-8 are read in the ANSI code page", "<!ELEMENT caf\xE9 (na\xEFve)>",
+         "caf\\u00E9 na\\u00EFve"},
+        {"one bad sequence at the end sends the whole text to ANSI",
+         "<!ELEMENT x\xC3\x9A (b)><!ELEMENT \xC0 EMPTY>", "x\\u00C3\\u0161 b \\u00C0"},
         {"a NUL ends the text", std::string("<!ELEMENT a EMPTY>\0<!ELEMENT b EMPTY>", 37), "a"},
     };
     for (const auto& c : cases) {
@@ -124,6 +128,29 @@ TEST(DtdLoad, ReadsAgainUntilALoadStoresAnElement) {
     folder.write("d.dtd", "<!ELEMENT c EMPTY>");
     r.load(u"d.dtd", base);
     EXPECT_EQ(declarations(r), "a b") << "a loaded reader reads no more";
+}
+
+// A DTD text above the fetch's bound counts as one that could not be read. The files are sparse:
+// after the declaration comes a hole of zero bytes, which would end the text where it begins.
+TEST(DtdLoad, TextAboveTheFetchBoundIsNotRead) {
+    const struct {
+        const char* what;
+        std::uint64_t size;
+        bool loaded;
+    } cases[] = {
+        {"small", 4096, true},
+        {"one byte past the bound", std::uint64_t{kMaxFetchBytes} + 1, false},
+        {"past 4 GiB, where the low 32 bits alone would look small", (std::uint64_t{1} << 32) + 4096, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.write("d.dtd", "<!ELEMENT a EMPTY>");
+        std::filesystem::resize_file(std::filesystem::path(dtdtest::narrow(folder.url("d.dtd")).substr(10)),
+                                     c.size);
+        DtdReader r;
+        r.load(folder.url("d.dtd"), u"");
+        EXPECT_EQ(r.loaded, c.loaded) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Classification of document elements against the stored content models, and the declarations
 // that contain an element.
-#include <chrono>
+#include <algorithm>
 
 #include "import/dom/dom_calls.h"
 #include "qdplatform/windows.h"
@@ -135,45 +135,44 @@ TEST_F(ElementClassification, FindReferenceWalksDepthFirst) {
 }
 
 // Each reference is found from the one before, so classifying against a model of n references
-// costs n steps, not n * n: these models took minutes when every search started over.
+// costs n steps, not n * n: each of these models took many minutes when every search started over.
+// The suite's time-out is the bound, not a clock here.
 TEST_F(ElementClassification, LongModelsInBoundedTime) {
     const auto repeat = [](const std::u16string& s, int n) {
         std::u16string out;
         for (int i = 0; i < n; ++i) out += s;
         return out;
     };
+    // Four layers of ten references each over fifty particles.
+    std::u16string layered = u"<!ENTITY % l0 '" + repeat(u"a?,", 50) + u"'>";
+    for (char16_t level = u'1'; level <= u'4'; ++level) {
+        layered += u"<!ENTITY % l" + std::u16string(1, level) + u" '" +
+                   repeat(u"&#37;l" + std::u16string(1, static_cast<char16_t>(level - 1)) + u";", 10) + u"'>";
+    }
     const struct {
         const char* what;
         std::u16string dtd;
         std::uint32_t value;
         std::size_t references;
     } cases[] = {
-        {"a long sequence", u"<!ELEMENT c (" + repeat(u"a?,", 200000) + u"a)><!ELEMENT a EMPTY>", 0x12,
-         200001},
-        {"a long choice in groups", u"<!ELEMENT c (" + repeat(u"(b|a)*,", 100000) + u"a)><!ELEMENT a EMPTY>",
-         0x02, 100001},
-        {"a model grown by a recursive entity",
-         u"<!ENTITY % r 'a+,&#37;r;'><!ELEMENT c (%r;a)><!ELEMENT a EMPTY>", 0x0A, 0},
+        {"a long sequence", u"<!ELEMENT c (" + repeat(u"a?,", 500000) + u"a)><!ELEMENT a EMPTY>", 0x12,
+         500001},
+        {"a long choice in groups", u"<!ELEMENT c (" + repeat(u"(b|a)*,", 250000) + u"a)><!ELEMENT a EMPTY>",
+         0x02, 250001},
+        {"a model grown by layered entities", layered + u"<!ELEMENT c (%l4;a)><!ELEMENT a EMPTY>", 0x12,
+         500001},
     };
     for (const auto& c : cases) {
         DtdReader r;
         dtdtest::parse(r, c.dtd);
         IXMLDOMDocumentPtr doc = document(u"<c><a/></c>");
         ASSERT_TRUE(doc);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(r.classifyElement(firstChild(doc), 0), c.value) << c.what;
         std::uint64_t cursor = 0;
         std::size_t found = 0;
         const std::uint64_t a = r.findNode(u"a", DeclarationNode);
         while (r.findReference(a, r.findNode(u"c", DeclarationNode), cursor)) ++found;
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (c.references != 0) {
-            EXPECT_EQ(found, c.references) << c.what;
-        }
-        EXPECT_GT(found, 1000u) << c.what;
-        EXPECT_LT(seconds, 20) << c.what;
+        EXPECT_EQ(found, c.references) << c.what;
     }
 }
 
@@ -208,6 +207,75 @@ TEST(CollectContainers, DeclarationsWhoseModelsReferToTheElement) {
     std::vector<ContentNode> out;
     EXPECT_EQ(unloaded.collectContainers(u"a", out), 0u);
     EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string containerNames(const DtdReader& r, const std::u16string& name) {
+    std::string names;
+    for (const std::uint64_t c : r.containersOf(r.findNode(name, DeclarationNode))) {
+        if (!names.empty()) names += ' ';
+        names += "[" + dtdtest::narrow(r.nodes[c - 1].name) + "]";
+    }
+    return names;
+}
+
+TEST(CollectContainers, OrderOfFirstReferenceInTheStore) {
+    const struct {
+        const char* what;
+        std::u16string text;
+        const char16_t* name;
+        const char* containers;
+    } cases[] = {
+        {"a placeholder declared later still counts by its references",
+         u"<!ELEMENT top (late)><!ELEMENT early (a)><!ELEMENT late (a)>", u"a", "[early] [late]"},
+        {"twice in one model, once in the list", u"<!ELEMENT x (a, (b | a)*, a?)><!ELEMENT y (a)>", u"a",
+         "[x] [y]"},
+        {"a declaration containing itself", u"<!ELEMENT x (x | y)>", u"x", "[x]"},
+        {"declarations without a name count once", u"<!ELEMENT  (a)><!ELEMENT  (a)><!ELEMENT z (a)>", u"a",
+         "[] [z]"},
+        {"mixed content", u"<!ELEMENT p (#PCDATA | em)*><!ELEMENT em (#PCDATA | em)*>", u"em", "[p] [em]"},
+        {"nobody contains the first", u"<!ELEMENT x (y)>", u"x", ""},
+    };
+    for (const auto& c : cases) {
+        DtdReader r;
+        dtdtest::parse(r, c.text);
+        EXPECT_EQ(containerNames(r, c.name), c.containers) << c.what;
+    }
+}
+
+// The index gives what a scan of the whole store gives, on a large layered DTD.
+TEST(CollectContainers, IndexAgreesWithAScanOfTheStore) {
+    std::u16string text;
+    std::uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % 400;
+    };
+    for (int e = 0; e < 400; ++e) {
+        text += u"<!ELEMENT e" + dtdtest::widen(std::to_string(e)) + u" (";
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0) text += u", ";
+            text += u"e" + dtdtest::widen(std::to_string(next()));
+        }
+        text += u")*>";
+    }
+    DtdReader r;
+    dtdtest::parse(r, text);
+    for (std::size_t d = 1; d <= r.nodes.size(); ++d) {
+        if (r.nodes[d - 1].nodeKind != DeclarationNode) continue;
+        std::vector<std::uint64_t> scanned;
+        for (std::size_t i = 0; i < r.nodes.size(); ++i) {
+            if (r.nodes[i].declaration != d) continue;
+            std::uint64_t p = i + 1;
+            while (r.nodes[p - 1].nodeKind != DeclarationNode) p = r.nodes[p - 1].parent;
+            if (std::find(scanned.begin(), scanned.end(), p) == scanned.end()) scanned.push_back(p);
+        }
+        const std::span<const std::uint64_t> indexed = r.containersOf(d);
+        EXPECT_EQ(std::vector<std::uint64_t>(indexed.begin(), indexed.end()), scanned) << d;
+    }
 }
 
 }  // namespace

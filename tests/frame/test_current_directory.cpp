@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "frame/throw_code.h"
 #include "model/writer/sized_output.h"
 #include "host/filter_params_builder.h"

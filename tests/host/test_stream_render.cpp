@@ -74,6 +74,24 @@ text block 1: 15 characters and a terminating NUL, flags 0x011F
 )");
 }
 
+TEST(StreamRender, ANestedRowNamesTheCellItSitsIn) {
+    DecodedDocument d;
+    DecodedTextBlock b;
+    b.text = u"a\nb\nc\nd\n";
+    b.textLength = 8;
+    // Two outer rows, the second one's second cell holding a nested row; a row without text holds none.
+    b.rows = {{2, {{1, 2, 0, 10, 0}, {3, 6, 10, 10, 0}}},
+              {1, {{3, 4, 0, 5, 0}}},
+              {1, {{7, 8, 0, 5, 0}}},
+              {1, {{0xFFFF, 0, 0, 5, 0}}}};
+    d.textBlocks = {b};
+    const std::string text = renderText(d);
+    EXPECT_NE(text.find("  table row 1: 2 cells\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  table row 2 (inside row 1 cell 2): 1 cell\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  table row 3: 1 cell\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  table row 4: 1 cell\n"), std::string::npos) << text;
+}
+
 // A document made by hand, without styles, so that the whole rendering stays short.
 DecodedDocument smallDocument() {
     DecodedDocument d;

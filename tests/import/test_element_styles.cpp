@@ -206,7 +206,8 @@ TEST_F(ElementStyles, ParagraphFormatsFromTheRule) {
         p.marginLeft = 1000;
         p.marginRight = 1000;
         QdCssFormatter r(&p);
-        if (c.inTable) r.tableContext = std::make_shared<TableContext>();
+        if (c.inTable)
+            r.tableContext = std::make_shared<TableContext>(r, *r.textBlock, nullptr, TableKindTable, 0, 1);
         const std::string xml = "<doc><e>t</e></doc>";
         DWORD count = static_cast<DWORD>(xml.size());
         IXMLDOMDocumentPtr d = r.loadDocument(reinterpret_cast<const BYTE*>(xml.data()), &count);

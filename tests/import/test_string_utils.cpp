@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/unquote.h"
 #include "import/string_utils.h"
 #include "qdplatform/windows.h"
 

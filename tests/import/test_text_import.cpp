@@ -75,7 +75,8 @@ TEST_F(TextImport, ParagraphDueInAFullTableBlockStaysInTheBlock) {
     FilterParams params = harness::emptyParams();
     QdCssFormatter reader(&params);
     // A table row is open: its block takes text up to the table limit.
-    reader.tableContext = std::make_shared<TableContext>();
+    reader.tableContext =
+        std::make_shared<TableContext>(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
     reader.tableContext->tableState = TableStateRowOpen;
     reader.textBlock->inTable = true;
     const std::string xml = "<doc><p>" + std::string(20000, 'a') + "</p><p>b</p></doc>";
@@ -89,7 +90,8 @@ TEST_F(TextImport, ParagraphDueInAFullTableBlockStaysInTheBlock) {
 TEST_F(TextImport, OverflowInATableBlockLosesOnlyThatText) {
     FilterParams params = harness::emptyParams();
     QdCssFormatter reader(&params);
-    reader.tableContext = std::make_shared<TableContext>();
+    reader.tableContext =
+        std::make_shared<TableContext>(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
     reader.tableContext->tableState = TableStateRowOpen;
     reader.textBlock->inTable = true;
     const std::string xml = "<doc><p>a</p><p>" + std::string(70000, 'x') + "</p><p>b</p></doc>";

@@ -287,6 +287,115 @@ TEST_F(WalkFailures, HostTextIsReadThroughTheTextInterface) {
     EXPECT_EQ(text.data(), u"host text");
 }
 
+// A table, row or cell whose handling fails after it opened a table closes that table: the rest of
+// the document is not read into it.
+struct TableFailureCase {
+    const char* what;
+    std::vector<std::string> rows;
+};
+
+class TableFailures : public WalkFailures {
+  protected:
+    std::shared_ptr<FmtObject> importFake(FakeNode& root) {
+        host_ = loadHost(u"<doc><t/></doc>");
+        params_.hostDocument = host_;
+        params_.secondPassNode = static_cast<IXMLDOMElement*>(&root);
+        reader_ = std::make_unique<QdCssFormatter>(&params_);
+        harness::addRule(*reader_, {u"t", 11});
+        harness::addRule(*reader_, {u"r", 16});
+        harness::addRule(*reader_, {u"c", 19});
+        DWORD count = 0;
+        return reader_->generate(reinterpret_cast<const BYTE*>(""), &count, false);
+    }
+    // Each row's cells as their text (line feeds as "|") and width.
+    static std::vector<std::string> rows(const FmtObject& doc) {
+        std::vector<std::string> out;
+        const TextBlock& block = *doc.textBlocks()[0];
+        for (const auto& row : block.rows()) {
+            std::string line = row->level > 1 ? "L" + std::to_string(row->level) + " " : "";
+            for (const auto& cell : row->cells) {
+                std::string text = "-";
+                if (cell->first != 0xFFFF) {
+                    text =
+                        harness::narrow(block.blockText().substr(cell->first - 1u, cell->last - cell->first));
+                    for (char& ch : text) ch = ch == '\n' ? '|' : ch;
+                }
+                line += text + "+" + std::to_string(cell->width) + " ";
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+    bool outsideTables() const { return reader_->tableContext == nullptr && reader_->tableStack.empty(); }
+
+    IXMLDOMDocumentPtr host_;
+    FilterParams params_ = harness::emptyParams();
+    std::unique_ptr<QdCssFormatter> reader_;
+};
+
+FakeNode* textNode(std::vector<std::unique_ptr<FakeNode>>& nodes, const char16_t* data) {
+    nodes.push_back(std::make_unique<FakeNode>(NODE_TEXT, u"#text"));
+    nodes.back()->setData(data);
+    return nodes.back().get();
+}
+
+FakeNode* element(std::vector<std::unique_ptr<FakeNode>>& nodes, const char16_t* name) {
+    nodes.push_back(std::make_unique<FakeNode>(NODE_ELEMENT, name));
+    return nodes.back().get();
+}
+
+TEST_F(TableFailures, AFailingTableIsFinishedAndLeft) {
+    std::vector<std::unique_ptr<FakeNode>> nodes;
+    FakeNode* root = element(nodes, u"doc");
+    FakeNode* t = element(nodes, u"t");
+    FakeNode* r = element(nodes, u"r");
+    FakeNode* c = element(nodes, u"c");
+    FakeNode* p = element(nodes, u"p");
+    c->add(textNode(nodes, u"in"));
+    r->add(c);
+    t->add(r);
+    t->addHole();
+    p->add(textNode(nodes, u"after"));
+    root->add(t);
+    root->add(p);
+    auto doc = importFake(*root);
+    EXPECT_TRUE(outsideTables());
+    EXPECT_EQ(rows(*doc), (std::vector<std::string>{"in+20 "}));
+    EXPECT_EQ(harness::paragraphs(*doc), (std::vector<Para>{{"in", "c"}, {"after", "p"}}));
+}
+
+TEST_F(TableFailures, AFailingLoneCellEndsItsTable) {
+    std::vector<std::unique_ptr<FakeNode>> nodes;
+    FakeNode* root = element(nodes, u"doc");
+    FakeNode* c = element(nodes, u"c");
+    FakeNode* p = element(nodes, u"p");
+    c->failChildren();
+    p->add(textNode(nodes, u"after"));
+    root->add(c);
+    root->add(p);
+    auto doc = importFake(*root);
+    EXPECT_TRUE(outsideTables());
+    EXPECT_EQ(rows(*doc), (std::vector<std::string>{"-+20 "}));
+}
+
+TEST_F(TableFailures, AFailingNestedRowGivesTheOuterTableBack) {
+    std::vector<std::unique_ptr<FakeNode>> nodes;
+    FakeNode* root = element(nodes, u"t");
+    FakeNode* c = element(nodes, u"c");
+    FakeNode* r = element(nodes, u"r");
+    FakeNode* inner = element(nodes, u"c");
+    inner->add(textNode(nodes, u"in"));
+    r->add(inner);
+    r->addHole();
+    c->add(textNode(nodes, u"x"));
+    c->add(r);
+    c->add(textNode(nodes, u"tail"));
+    root->add(c);
+    auto doc = importFake(*root);
+    EXPECT_TRUE(outsideTables());
+    EXPECT_EQ(rows(*doc), (std::vector<std::string>{"x|in|tail+20 ", "L2 in+20 "}));
+}
+
 // A chain of depth elements named e below the document element, the innermost holding "deep".
 IXMLDOMDocumentPtr deepDocument(int depth) {
     IXMLDOMDocumentPtr doc = loadHost(u"<doc><p>top</p></doc>");

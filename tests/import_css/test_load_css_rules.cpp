@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "frame/module_handle.h"
 #include "import/css/css_filter.h"
 #include "import/css/css_rule_map.h"

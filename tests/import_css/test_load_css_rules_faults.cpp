@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 #include "import/css/css_rule_map.h"
 #include "import/css/load_css_rules.h"
 #include "qdplatform/qdextras.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/noncopyable.h"
+#include "common/noncopyable.h"
 
 class FmtObject;
 class TextBlock;

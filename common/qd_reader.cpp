@@ -1,4 +1,4 @@
-#include "frame/qd_reader.h"
+#include "common/qd_reader.h"
 
 void QdReader::setName(const std::string& name) {
     if (&name != &sourceName) sourceName = name;

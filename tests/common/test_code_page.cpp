@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/code_page.h"
+#include "common/code_page.h"
 
 namespace {
 

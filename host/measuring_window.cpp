@@ -1,0 +1,104 @@
+#include "host/measuring_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/decoded_text.h"
+#include "host/stream_decoder.h"
+#include "qdplatform/qdextras.h"
+
+namespace qdhost {
+
+namespace {
+
+// A font record's request: its wide face name (the narrow one when that is empty), weight, italic and
+// em size.
+FontRequest requestOf(const DecodedFont& font) {
+    std::u16string face = wideFaceName(font.fontRecordExt);
+    if (face.empty()) face = faceName(font.fontRecord);
+    FontRequest request;
+    for (char16_t unit : face) {
+        // Face names are plain text: what UTF-8 needs beyond ASCII is written out in full.
+        if (unit < 0x80) {
+            request.face += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            request.face += static_cast<char>(0xC0 | (unit >> 6));
+            request.face += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            request.face += static_cast<char>(0xE0 | (unit >> 12));
+            request.face += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            request.face += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    request.weight = font.fontRecord.lfWeight;
+    request.italic = font.fontRecord.lfItalic != 0;
+    request.size = std::abs(static_cast<std::int32_t>(font.fontRecord.lfHeight));
+    return request;
+}
+
+// The characters of a paragraph's range that are laid out: not its closing line feed or NUL.
+bool laidOut(char16_t c) {
+    return c != u'\n' && c != u'\0';
+}
+
+}  // namespace
+
+Extent measureDocument(const DecodedDocument& document, TextMeasurer& measurer) {
+    Extent extent;
+    for (const DecodedTextBlock& block : document.textBlocks) {
+        for (const DecodedParagraph& paragraph : block.paragraphs) {
+            double width = 0;
+            std::int32_t height = 0;
+            for (const DecodedRun& run : block.runs) {
+                const std::uint32_t first = std::max<std::uint32_t>(run.first, paragraph.first);
+                const std::uint32_t end = std::min<std::uint32_t>(
+                    {std::uint32_t{run.first} + run.runLength, std::uint32_t{paragraph.last} + 1,
+                     static_cast<std::uint32_t>(block.text.size()) + 1});
+                if (first == 0 || first >= end) continue;
+                if (run.fontNumber == 0 || run.fontNumber > block.fonts.size()) continue;
+                const FontRequest request = requestOf(block.fonts[run.fontNumber - 1u]);
+                std::u16string text = block.text.substr(first - 1, end - first);
+                text.erase(std::remove_if(text.begin(), text.end(), [](char16_t c) { return !laidOut(c); }),
+                           text.end());
+                width += measurer.width(text, request);
+                height = std::max(height, request.size);
+            }
+            extent.width = std::max(extent.width, static_cast<std::int32_t>(std::ceil(width)));
+            extent.height += height;
+        }
+    }
+    return extent;
+}
+
+MeasuringWindow::MeasuringWindow(TextMeasurer& measurer)
+    : measurer_(measurer),
+      window_(qdCreateWindow(&MeasuringWindow::procedure, reinterpret_cast<LONG_PTR>(this))) {}
+
+MeasuringWindow::~MeasuringWindow() {
+    DestroyWindow(window_);
+}
+
+LRESULT MeasuringWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<MeasuringWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message != kMeasureFormattedText || self == nullptr)
+        return DefWindowProcA(window, message, wParam, lParam);
+    return self->measure(reinterpret_cast<HGLOBAL>(wParam), reinterpret_cast<RECT*>(lParam));
+}
+
+LRESULT MeasuringWindow::measure(HGLOBAL block, RECT* rect) {
+    if (rect == nullptr) return 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(block));
+    if (bytes == nullptr) return 0;
+    const DecodeResult decoded = decodeStream(bytes, GlobalSize(block));
+    GlobalUnlock(block);
+    if (!decoded) return 0;
+    const Extent extent = measureDocument(decoded.document(), measurer_);
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = extent.width;
+    rect->bottom = extent.height;
+    return 1;
+}
+
+}  // namespace qdhost

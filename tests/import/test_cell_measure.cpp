@@ -1,0 +1,142 @@
+// A stretch of the block as a document of its own, and the message that has the host measure it.
+#include "import/dom/dom_calls.h"
+#include "import/tables/table_context.h"
+#include "model/writer/qd_fmt_writer.h"
+#include "qdplatform/qdextras.h"
+#include "tests/import/table_harness.h"
+
+namespace {
+
+class CellMeasure : public ::testing::Test {
+  protected:
+    harness::ComApartment com;
+    testhost::CountingMeasurer measurer;
+    FilterParams params = harness::emptyParams();
+    CellMeasure() { params.hostWindow = measurer.window(); }
+
+    // A block of 20 characters whose runs are given as (first, length) and whose one paragraph covers
+    // 11..16 while it is open.
+    static void fill(QdCssFormatter& reader, const std::vector<std::pair<std::uint16_t, std::uint16_t>>& runs,
+                     bool withFont = true, bool withFormat = true) {
+        TextBlock& block = *reader.textBlock;
+        block.setText(u"abcdefghijklmnopqrst");
+        const StyleRecord& base = reader.fmtObject->baseStyle()->record();
+        const FontDef* font =
+            withFont ? block.addFont(base.fontRecord, base.fontRecordExt, base.colour, base.background)
+                     : nullptr;
+        for (const auto& [first, length] : runs) block.addRun(font, first, length, 1);
+        const ParaDef* format = withFormat ? block.addParaFormat(base.paraDef, base.paraDef) : nullptr;
+        block.insertParagraph(format, 11, 16, 1);
+    }
+};
+
+TEST_F(CellMeasure, ExtractedRangeRenumbersRunsAndParagraphsFromOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> runs;
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> extracted;
+    };
+    const Case cases[] = {
+        {"a run reaching over the whole range", {{1, 4}, {5, 16}}, {{1, 5}}},
+        {"a run before the range and one inside it", {{1, 13}, {14, 7}}, {{1, 3}, {4, 2}}},
+        {"runs after the range are left out", {{1, 10}, {11, 2}, {16, 5}}, {{1, 2}}},
+    };
+    for (const Case& c : cases) {
+        QdCssFormatter reader(&params);
+        fill(reader, c.runs);
+        const std::unique_ptr<FmtObject> doc = reader.extractRange(11, 16);
+        ASSERT_EQ(doc->textBlocks().size(), 1u) << c.what;
+        const TextBlock& block = *doc->textBlocks()[0];
+        EXPECT_EQ(block.textLength(), 5u) << c.what;
+        EXPECT_EQ(block.blockText(), std::u16string(u"klmno\0", 6)) << c.what;
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> runs;
+        for (const CharRun& r : block.runs()) {
+            runs.emplace_back(r.first, r.runLength);
+            EXPECT_EQ(r.fontNumber, 1) << c.what;
+            EXPECT_EQ(r.charStyleNumber, 1) << c.what;
+        }
+        EXPECT_EQ(runs, c.extracted) << c.what;
+        ASSERT_EQ(block.paragraphs().size(), 1u) << c.what;
+        EXPECT_EQ(block.paragraphs()[0]->first, 1) << c.what;
+        EXPECT_EQ(block.paragraphs()[0]->last, 6) << c.what;
+        EXPECT_EQ(block.paragraphs()[0]->formatNumber, 1) << c.what;
+        EXPECT_EQ(doc->styles().size(), reader.fmtObject->styles().size()) << c.what;
+        EXPECT_TRUE(block.rows().empty());
+    }
+}
+
+TEST_F(CellMeasure, FontAndFormatNumberZeroAreNone) {
+    QdCssFormatter reader(&params);
+    fill(reader, {{1, 20}}, false, false);
+    const std::unique_ptr<FmtObject> doc = reader.extractRange(11, 16);
+    const TextBlock& block = *doc->textBlocks()[0];
+    EXPECT_TRUE(block.fonts().empty());
+    ASSERT_EQ(block.runs().size(), 1u);
+    EXPECT_EQ(block.runs()[0].fontNumber, 0);
+    EXPECT_TRUE(block.paraFormats().empty());
+    EXPECT_EQ(block.paragraphs()[0]->formatNumber, 0);
+}
+
+TEST_F(CellMeasure, AnEmptyRangeIsADocumentWithoutABlock) {
+    QdCssFormatter reader(&params);
+    fill(reader, {{1, 20}});
+    EXPECT_TRUE(reader.extractRange(0xFFFF, 0)->textBlocks().empty());
+    EXPECT_TRUE(reader.extractRange(5, 5)->textBlocks().empty());
+    TableContext t(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
+    EXPECT_EQ(t.measureRange(0xFFFF, 0), 0);
+    ASSERT_EQ(measurer.seen.size(), 1u);
+    EXPECT_TRUE(measurer.seen[0].decoded);
+    EXPECT_EQ(measurer.seen[0].textBlocks, 0u);
+}
+
+TEST_F(CellMeasure, TheBlockHoldsExactlyTheStreamAndIsFreedAfterTheSend) {
+    QdCssFormatter reader(&params);
+    fill(reader, {{1, 20}});
+    TableContext t(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
+    const LONGLONG blocks = qdCounterGet(QD_COUNT_GLOBAL_BLOCKS);
+    EXPECT_EQ(t.measureRange(11, 16), 50);
+    EXPECT_EQ(qdCounterGet(QD_COUNT_GLOBAL_BLOCKS), blocks);
+    ASSERT_EQ(measurer.seen.size(), 1u);
+    const std::unique_ptr<FmtObject> doc = reader.extractRange(11, 16);
+    EXPECT_EQ(measurer.seen[0].blockSize, QDFmtWriter::measure(*doc));
+    EXPECT_TRUE(measurer.seen[0].decoded);
+    EXPECT_TRUE(measurer.seen[0].unlockedOnArrival);
+    EXPECT_EQ(measurer.seen[0].text, u"klmno");
+}
+
+TEST_F(CellMeasure, ABlockThatCannotBeHadSendsNothing) {
+    for (QdFailPoint point : {QD_FAIL_GLOBAL_ALLOC, QD_FAIL_GLOBAL_LOCK}) {
+        QdCssFormatter reader(&params);
+        fill(reader, {{1, 20}});
+        TableContext t(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
+        const LONGLONG blocks = qdCounterGet(QD_COUNT_GLOBAL_BLOCKS);
+        measurer.seen.clear();
+        qdFailAfter(point, 1);
+        const std::int32_t width = t.measureRange(11, 16);
+        qdFailReset();
+        EXPECT_EQ(width, 0) << point;
+        EXPECT_TRUE(measurer.seen.empty()) << point;
+        EXPECT_EQ(qdCounterGet(QD_COUNT_GLOBAL_BLOCKS), blocks) << point;
+    }
+}
+
+TEST_F(CellMeasure, TheFirstPassSendsNothing) {
+    // The first of two passes reads the tables as blocks; only the host's node is measured.
+    IXMLDOMDocumentPtr host = dom::createDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    BSTR text = SysAllocString(u"<doc><t><c>one</c><c>two</c></t><t><c>three</c></t></doc>");
+    ASSERT_EQ(host->loadXML(text, &ok), S_OK);
+    SysFreeString(text);
+    IXMLDOMNodePtr second = dom::listItem(dom::childNodes(dom::documentElement(host)), 1);
+    params.hostDocument = host;
+    params.secondPassNode = second;
+    QdCssFormatter reader(&params);
+    for (const tables::TableRule& r : tables::basicRules()) tables::addTableRule(reader, r);
+    DWORD count = 0;
+    auto doc = reader.generate(reinterpret_cast<const BYTE*>(""), &count, false);
+    ASSERT_EQ(measurer.seen.size(), 1u);
+    EXPECT_EQ(measurer.seen[0].text, u"three");
+    EXPECT_EQ(tables::rows(*doc), (std::vector<std::string>{"three@0+50"}));
+}
+
+}  // namespace
