@@ -159,9 +159,13 @@ def main():
     # import target writes them as; then small documents naming both, over every CSS and DTD seed.
     for p in sorted(examples.glob("*.xml")):
         doc = re.sub(rb'href="[^"]*\.css"', b'href="s.css"', p.read_bytes())
+        doc = re.sub(rb'SYSTEM "[^"]*\.dtd"', b'SYSTEM "d.dtd"', doc)
         style = p.with_suffix(".css")
         sheet = style.read_bytes() if style.exists() else b""
+        own_dtd = p.with_suffix(".dtd")
         corpora["import"].add(doc + SEPARATOR + sheet)
+        if own_dtd.exists():
+            corpora["import"].add(doc + SEPARATOR + sheet + SEPARATOR + own_dtd.read_bytes())
         for d in dtd[:20]:
             corpora["import"].add(naming_dtd(doc) + SEPARATOR + sheet + SEPARATOR + d)
     head = b'<?xml version="1.0"?>\n<?xml-stylesheet type="text/css" href="s.css"?>\n<!DOCTYPE doc SYSTEM "d.dtd">\n'
