@@ -5,6 +5,9 @@
 // pages back (page faults count), WarmHeap on one that keeps them (instructions and caches only).
 // "import_peak_MB" and "parse_peak_MB" are the most memory each side held at once beyond what the
 // process held before it, measured once per document in a child process; "peak_ratio" is their ratio.
+// The styled and table shapes read their stylesheets; the table's cells are measured by a host window
+// whose fonts are half an em a character, so the figures do not depend on the machine's fonts.
+//   build/bin/bench_import --benchmark_filter=table
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <malloc.h>
@@ -28,8 +31,11 @@
 #include "frame/filter_result.h"
 #include "host/filter_library.h"
 #include "host/filter_params_builder.h"
+#include "host/measuring_window.h"
 #include "qdplatform/windows.h"
 #include "tests/support/document_shapes.h"
+#include "tests/support/half_em_measurer.h"
+#include "tests/support/stylesheet_url.h"
 
 namespace {
 
@@ -91,9 +97,11 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The result block is the host's: it is freed after the timing.
-WORD importOnce(FilterLibrary& library, const std::string& doc, HGLOBAL& result) {
-    FilterParams params = FilterParamsBuilder().byteCount(static_cast<DWORD>(doc.size())).build();
+// The result block is the host's: it is freed after the timing. A host window, when there is one,
+// measures the cells of tables.
+WORD importOnce(FilterLibrary& library, const std::string& doc, HWND window, HGLOBAL& result) {
+    FilterParams params =
+        FilterParamsBuilder().byteCount(static_cast<DWORD>(doc.size())).hostWindow(window).build();
     result = nullptr;
     DWORD used = 0;
     const WORD code = library.import()(nullptr, INVALID_HANDLE_VALUE,
@@ -152,14 +160,19 @@ double peakMegabytes(const std::function<void()>& work) {
 
 using MakeDocument = std::string (*)(std::int64_t);
 
-void BM_ImportAgainstParser(benchmark::State& state, MakeDocument make, HeapMode mode) {
+// A measured shape's import sends its tables to a window of fonts of fixed widths, as the tests do,
+// so what it measures does not depend on the machine's fonts.
+void BM_ImportAgainstParser(benchmark::State& state, MakeDocument make, HeapMode mode, bool measured) {
     const std::string doc = make(state.range(0));
     CoInitialize(nullptr);
     {
+        testhost::HalfEmMeasurer fonts;
+        const qdhost::MeasuringWindow measuringWindow(fonts);
+        const HWND window = measured ? measuringWindow.handle() : nullptr;
         FilterLibrary library(filterPath());
         const double importPeak = peakMegabytes([&] {
             HGLOBAL result = nullptr;
-            importOnce(library, doc, result);
+            importOnce(library, doc, window, result);
         });
         const double parsePeak = peakMegabytes([&] {
             xmlDocPtr tree =
@@ -169,7 +182,7 @@ void BM_ImportAgainstParser(benchmark::State& state, MakeDocument make, HeapMode
         if (mode == kWarmHeap) {
             keepHeapWarm();
             HGLOBAL result = nullptr;
-            importOnce(library, doc, result);
+            importOnce(library, doc, window, result);
             GlobalFree(result);
             parseOnce(doc);
         }
@@ -182,7 +195,7 @@ void BM_ImportAgainstParser(benchmark::State& state, MakeDocument make, HeapMode
             const long faultsBefore = minorFaults();
             const auto start = std::chrono::steady_clock::now();
             HGLOBAL result = nullptr;
-            const WORD code = importOnce(library, doc, result);
+            const WORD code = importOnce(library, doc, window, result);
             const auto imported = std::chrono::steady_clock::now();
             importFaults += minorFaults() - faultsBefore;
             if (code != ResultOk) {
@@ -233,7 +246,7 @@ struct Stylesheets {
 std::string writeStylesheet(const std::string& dir, const char* name, const std::string& text) {
     const std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
-    return "file://" + path;
+    return testhost::stylesheetUrl(path);
 }
 
 const Stylesheets& stylesheets() {
@@ -250,6 +263,7 @@ struct Shape {
     const char* name;
     const char* argName;
     MakeDocument make;
+    bool measured;
     // Each size with the iterations it is timed over.
     std::vector<std::pair<std::int64_t, int>> sizes;
 };
@@ -258,34 +272,41 @@ const Shape kShapes[] = {
     {"book",
      "MB",
      [](std::int64_t mb) { return shapes::bookDocument(static_cast<std::size_t>(mb) * kMegabyte); },
+     false,
      {{1, 10}, {10, 4}, {50, 2}}},
     {"long_text",
      "paragraphs",
      [](std::int64_t n) { return shapes::longTextDocument(static_cast<std::size_t>(n)); },
+     false,
      {{10000, 4}, {50000, 2}}},
     {"empty_elements",
      "elements",
      [](std::int64_t n) { return shapes::siblingDocument(static_cast<std::size_t>(n), "<p/>"); },
+     false,
      {{100000, 10}, {1000000, 3}}},
     {"short_elements",
      "elements",
      [](std::int64_t n) { return shapes::siblingDocument(static_cast<std::size_t>(n), "<p>t</p>"); },
+     false,
      {{100000, 10}, {1000000, 3}}},
     {"report",
      "MB",
      [](std::int64_t mb) { return shapes::reportDocument(static_cast<std::size_t>(mb) * kMegabyte); },
+     false,
      {{3, 6}, {30, 2}}},
     {"styled",
      "MB",
      [](std::int64_t mb) {
          return shapes::styledDocument(static_cast<std::size_t>(mb) * kMegabyte, stylesheets().styled);
      },
+     false,
      {{1, 10}, {10, 4}}},
     {"table",
      "rows",
      [](std::int64_t rows) {
          return shapes::tableDocument(static_cast<std::size_t>(rows), stylesheets().table);
      },
+     true,
      {{1000, 10}, {10000, 4}}},
 };
 
@@ -294,10 +315,11 @@ void registerShapes(HeapMode mode) {
     for (const Shape& shape : kShapes) {
         const std::string name = std::string("BM_Import/") + shape.name + "/" + heap;
         for (const auto& [size, iterations] : shape.sizes) {
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [make = shape.make, mode](benchmark::State& state) {
-                                             BM_ImportAgainstParser(state, make, mode);
-                                         })
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [make = shape.make, measured = shape.measured, mode](benchmark::State& state) {
+                    BM_ImportAgainstParser(state, make, mode, measured);
+                })
                 ->Arg(size)
                 ->ArgName(shape.argName)
                 ->Iterations(iterations)

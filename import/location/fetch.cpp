@@ -79,9 +79,11 @@ std::unique_ptr<std::string> Url::fetchInternet() const noexcept try {
         const BOOL ok = InternetReadFile(request.get(), buffer.get(), kInternetPiece, &count);
         // Bytes that came with a failure are kept; only a failure that brings nothing ends it.
         if (count > 0) {
-            bytes->append(buffer.get(), std::min(count, kInternetPiece));
-            // Closing the request on the way out stops the transfer.
-            if (bytes->size() > kMaxFetchBytes) return nullptr;
+            const DWORD piece = std::min(count, kInternetPiece);
+            // Closing the request on the way out stops the transfer; checked before the text grows, so
+            // it never holds more than the cap.
+            if (piece > kMaxFetchBytes - bytes->size()) return nullptr;
+            bytes->append(buffer.get(), piece);
             continue;
         }
         if (!ok) return nullptr;

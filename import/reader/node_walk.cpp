@@ -134,7 +134,7 @@ void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
     // what is left is an empty text, which still opens its paragraph. Like the node's, its failure is
     // its own.
     try {
-        if (!skipText) importText({}, element);
+        if (!skipText) (void)importText({}, element);
     } catch (...) {
         endNodeOnFailure();
     }

@@ -46,8 +46,8 @@ class QdCssFormatter : public QdReader {
     // Text import.
     void processText(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
     // The steps of a text that is due to be imported: the paragraph, the text and the table's note of
-    // the paragraph.
-    void importText(std::u16string_view text, IXMLDOMNode* parent);
+    // the paragraph. False when a table has filled its block: the text is left out, as a failed node.
+    [[nodiscard]] bool importText(std::u16string_view text, IXMLDOMNode* parent);
     void appendText(std::u16string_view text);
     void startNewTextBlock();
     StyleDefBase* paraStyleForText(IXMLDOMNode* node);

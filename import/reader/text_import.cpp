@@ -53,14 +53,14 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
         text = {};
         normalised = true;
     }
-    importText(text, parent);
+    if (!importText(text, parent)) return;
     // Text that normalising left as it was is in the DOM already; the host's nodes of a second pass
     // belong to the host's document whatever document the first pass walked. An entity's content
     // is the entity's, read-only, and left as it is.
     if (normalised && entityDepth == 0 && walkedNodesSeen()) dom::putText(node, text);
 }
 
-void QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {
+bool QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {
     if (currentParaStyle == nullptr) currentParaStyle = paraStyleForText(parent);
 
     if (!paragraphPending && currentParagraph != nullptr) {
@@ -70,9 +70,10 @@ void QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {
         currentCharStyle = kept;
     } else {
         if (textBlock->textLength() >= kBlockLimit) {
-            // A table stays in one block: its text goes on in the block up to the table limit.
+            // A table stays in one block: its text goes on in the block up to the table limit. Past
+            // it every further text of a large table is refused, so it is no exception.
             if (tableContext) {
-                if (textBlock->textLength() >= kTableBlockLimit) throwCode(ResultFailed);
+                if (textBlock->textLength() >= kTableBlockLimit) return false;
             } else {
                 startNewTextBlock();
             }
@@ -83,6 +84,7 @@ void QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {
     }
     appendText(text);
     if (tableContext) tableContext->addParagraph(currentParagraph);
+    return true;
 }
 
 void QdCssFormatter::appendText(std::u16string_view text) {

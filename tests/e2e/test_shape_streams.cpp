@@ -1,14 +1,20 @@
 // The streams of generated documents of every shape, byte for byte: work on the import's speed and
 // memory must not change what a host receives. Each stream is known by its length and a 64-bit hash.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "e2e_harness.h"
+#include "stylesheet_probe.h"
+#include "host/measuring_window.h"
 #include "tests/support/document_shapes.h"
+#include "tests/support/half_em_measurer.h"
+#include "tests/support/stylesheet_url.h"
 
 namespace {
 
@@ -22,8 +28,9 @@ std::uint64_t streamHash(const std::string& bytes) {
     return h;
 }
 
-std::string importBytes(const std::string& xml) {
-    FilterParams params = FilterParamsBuilder().byteCount(static_cast<DWORD>(xml.size())).build();
+std::string importBytes(const std::string& xml, HWND window = nullptr) {
+    FilterParams params =
+        FilterParamsBuilder().byteCount(static_cast<DWORD>(xml.size())).hostWindow(window).build();
     HGLOBAL result = nullptr;
     DWORD used = 0;
     const WORD code = e2e::filter().import()(
@@ -70,6 +77,60 @@ TEST(ShapeStreams, EveryShapeGivesTheSameBytesAsBefore) {
     };
     for (const Case& c : cases) {
         const std::string stream = importBytes(c.make());
+        EXPECT_EQ(stream.size(), c.bytes) << c.shape;
+        EXPECT_EQ(streamHash(stream), c.hash) << c.shape << std::hex << " 0x" << streamHash(stream);
+    }
+}
+
+// The stylesheets in a folder of this process's own; where they sit is not part of the stream.
+class StylesheetFolder {
+  public:
+    StylesheetFolder()
+        : dir_(std::filesystem::temp_directory_path() / ("qd-shape-streams-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(dir_);
+    }
+    ~StylesheetFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    StylesheetFolder(const StylesheetFolder&) = delete;
+    StylesheetFolder& operator=(const StylesheetFolder&) = delete;
+
+    std::string write(const char* name, const std::string& text) const {
+        const std::filesystem::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return testhost::stylesheetUrl(path.string());
+    }
+
+  private:
+    std::filesystem::path dir_;
+};
+
+TEST(ShapeStreams, StyledAndTableShapesGiveTheSameBytesAsBefore) {
+    if (!e2e::stylesheetsAreRead()) GTEST_SKIP() << "this build reads no stylesheets";
+    e2e::ComApartment apartment;
+    const InDirectory root("/");
+    const StylesheetFolder folder;
+    const std::string styled = folder.write("styled.css", shapes::styledStylesheet());
+    const std::string table = folder.write("table.css", shapes::tableStylesheet());
+    testhost::HalfEmMeasurer fonts;
+    const qdhost::MeasuringWindow window(fonts);
+    struct Case {
+        const char* shape;
+        std::string xml;
+        HWND window;
+        std::size_t bytes;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"styled", shapes::styledDocument(300000, styled), nullptr, 1060566, 0x26fd7f4f2e4359fdull},
+        {"styled, one section", shapes::styledDocument(3000, styled), nullptr, 21208, 0xc56121b04d6df443ull},
+        {"table, measured", shapes::tableDocument(500, table), window.handle(), 206802,
+         0xda5a0eeb8edff02full},
+        {"table, unmeasured", shapes::tableDocument(500, table), nullptr, 206802, 0xe8a4cbefafbb9653ull},
+    };
+    for (const Case& c : cases) {
+        const std::string stream = importBytes(c.xml, c.window);
         EXPECT_EQ(stream.size(), c.bytes) << c.shape;
         EXPECT_EQ(streamHash(stream), c.hash) << c.shape << std::hex << " 0x" << streamHash(stream);
     }

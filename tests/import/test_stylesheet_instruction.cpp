@@ -264,7 +264,7 @@ TEST_F(StylesheetInstruction, InTheFirstPassTheBaseStyleIsMade) {
 
 // A loopback server of the test's own: /sheet.css is a stylesheet, anything else a 404 page.
 const char kServer[] = R"PY(
-import http.server, os, threading, time
+import http.server
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
@@ -277,13 +277,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-# The server goes with the test that started it, also when that test dies without stopping it.
-def watch(parent=os.getppid()):
-    while os.getppid() == parent:
-        time.sleep(0.2)
-    os._exit(0)
-
-threading.Thread(target=watch, daemon=True).start()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/heap_in_use.h"
 #include "../support/python_server.h"
 #include "import/location/fetch_limit.h"
 #include "import/location/url.h"
@@ -69,18 +71,47 @@ TEST_F(FetchLimit, ALocalFileAboveTheBoundIsNotRead) {
 }
 
 // A loopback server of the test's own: /bytes/N sends N bytes in pieces of 1 MiB, as fast as the
-// connection takes them.
+// connection takes them. /endless/ID sends without end until the connection is closed; /sent/ID
+// waits for that close (a minute at most) and answers how many bytes it had sent and whether the
+// close came.
 const char kServer[] = R"PY(
-import http.server, os, threading, time
+import http.server, threading
 
 PIECE = b"x" * (1 << 20)
+endless = {}
+lock = threading.Lock()
+
+def record(name):
+    with lock:
+        return endless.setdefault(name, {"sent": 0, "closed": threading.Event()})
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
     def do_GET(self):
-        size = int(self.path.rsplit("/", 1)[1])
+        kind, name = self.path.split("/")[1:3]
+        if kind == "endless":
+            entry = record(name)
+            self.send_response(200)
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(PIECE[:65536])
+                    entry["sent"] += 65536
+            except OSError:
+                entry["closed"].set()
+            return
+        if kind == "sent":
+            entry = record(name)
+            closed = entry["closed"].wait(60)
+            body = ("%d %d" % (entry["sent"], closed)).encode()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        size = int(name)
         self.send_response(200)
         self.send_header("Content-Length", str(size))
         self.end_headers()
@@ -92,34 +123,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
-# The server goes with the test that started it, also when that test dies without stopping it.
-def watch(parent=os.getppid()):
-    while os.getppid() == parent:
-        time.sleep(0.2)
-    os._exit(0)
-
-threading.Thread(target=watch, daemon=True).start()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()
 )PY";
 
-TEST_F(FetchLimit, ADownloadAboveTheBoundGivesNothing) {
-    setenv("no_proxy", "127.0.0.1", 1);
-    setenv("NO_PROXY", "127.0.0.1", 1);
-    std::ofstream(folder_ / "server.py") << kServer;
-    qdtest::PythonServer server({(folder_ / "server.py").string()}, 1);
-    ASSERT_TRUE(server.started());
-    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+class FetchLimitServer : public FetchLimit {
+  protected:
+    void SetUp() override {
+        FetchLimit::SetUp();
+        setenv("no_proxy", "127.0.0.1", 1);
+        setenv("NO_PROXY", "127.0.0.1", 1);
+        std::ofstream(folder_ / "server.py") << kServer;
+        server_ = std::make_unique<qdtest::PythonServer>(
+            std::vector<std::string>{(folder_ / "server.py").string()}, 1);
+        ASSERT_TRUE(server_->started());
+    }
+    void TearDown() override {
+        server_.reset();
+        FetchLimit::TearDown();
+    }
+    std::u16string at(const std::string& path) const {
+        return widen("http://127.0.0.1:" + std::to_string(server_->port()) + path);
+    }
+
+    std::unique_ptr<qdtest::PythonServer> server_;
+};
+
+TEST_F(FetchLimitServer, ADownloadAboveTheBoundGivesNothing) {
     const struct {
         std::uint64_t size;
         bool read;
     } cases[] = {{kMaxFetchBytes, true}, {kMaxFetchBytes + 1ull, false}, {kMaxFetchBytes + 30000ull, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        const std::unique_ptr<std::string> bytes =
-            Url(widen(site + "/bytes/" + std::to_string(c.size))).fetch();
+        const std::unique_ptr<std::string> bytes = Url(at("/bytes/" + std::to_string(c.size))).fetch();
         if (!c.read) {
             EXPECT_EQ(bytes, nullptr);
             continue;
@@ -127,6 +166,23 @@ TEST_F(FetchLimit, ADownloadAboveTheBoundGivesNothing) {
         ASSERT_NE(bytes, nullptr);
         EXPECT_EQ(bytes->size(), c.size);
     }
+}
+
+// A download without end is given up a piece past the bound: the connection is closed then, so the
+// server gets no further than what the connection's buffers took in, and nothing of it stays held.
+TEST_F(FetchLimitServer, AnEndlessDownloadStopsJustPastTheBound) {
+    const std::size_t heapBefore = qdtest::heapInUse();
+    EXPECT_EQ(Url(at("/endless/fetch")).fetch(), nullptr);
+    EXPECT_LT(qdtest::heapInUse(), heapBefore + (1u << 20));
+
+    const std::unique_ptr<std::string> answer = Url(at("/sent/fetch")).fetch();
+    ASSERT_NE(answer, nullptr);
+    unsigned long long sent = 0;
+    int closed = 0;
+    ASSERT_EQ(std::sscanf(answer->c_str(), "%llu %d", &sent, &closed), 2) << *answer;
+    EXPECT_EQ(closed, 1);
+    EXPECT_GT(sent, kMaxFetchBytes);
+    EXPECT_LT(sent, kMaxFetchBytes + (16ull << 20));
 }
 
 }  // namespace

@@ -2,25 +2,42 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../../platform/src/internet/fetch.h"
+#include "../support/heap_in_use.h"
 #include "../support/python_server.h"
 #include "qdplatform/qdextras.h"
 #include "qdplatform/wininet.h"
 
 namespace {
 
+std::u16string widen(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
 // A loopback HTTP server of the test's own: it binds a free port on 127.0.0.1, prints it, and
-// answers a few paths that show the behaviours under test.
+// answers a few paths that show the behaviours under test. /bytes/N sends N bytes, byte i being
+// i % 251; /endless/ID sends without end until the connection is closed, and /sent/ID waits for
+// that close (a minute at most) and answers how many bytes had been sent and whether it came.
 const char kServer[] = R"PY(
-import http.server, socketserver, sys, time
+import http.server, socketserver, sys, threading, time
+
+PATTERN = bytes(i % 251 for i in range(251 * 256))
+endless = {}
+lock = threading.Lock()
+
+def record(name):
+    with lock:
+        return endless.setdefault(name, {"sent": 0, "closed": threading.Event()})
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
@@ -36,7 +53,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         p = self.path
-        if p == "/hello":
+        if p.startswith("/bytes/"):
+            left = int(p[7:])
+            self.send_response(200)
+            self.send_header("Content-Length", str(left))
+            self.end_headers()
+            while left > 0:
+                piece = PATTERN[:min(left, len(PATTERN))]
+                self.wfile.write(piece)
+                left -= len(piece)
+        elif p.startswith("/endless/"):
+            entry = record(p[9:])
+            self.send_response(200)
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(PATTERN)
+                    entry["sent"] += len(PATTERN)
+            except OSError:
+                entry["closed"].set()
+        elif p.startswith("/sent/"):
+            entry = record(p[6:])
+            closed = entry["closed"].wait(60)
+            self.send(200, ("%d %d" % (entry["sent"], closed)).encode())
+        elif p == "/late-answer":
+            time.sleep(1)
+            self.send(200, b"late answer")
+        elif p == "/late-body":
+            self.send_response(200)
+            self.send_header("Content-Length", "9")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(1)
+            self.wfile.write(b"late body")
+        elif p == "/headers-only":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.flush()
+            self.connection.shutdown(2)
+        elif p == "/hello":
             self.send(200, b"hello world")
         elif p == "/agent":
             self.send(200, (self.headers.get("User-Agent") or "<none>").encode())
@@ -269,6 +325,105 @@ TEST_F(InternetTest, StalledTransferIsAbandoned) {
     EXPECT_EQ(d.body, "slow!");
     EXPECT_TRUE(d.endedWithFailure);
     InternetCloseHandle(request);
+}
+
+// A transfer that fails before its body begins fails at the open, also once the status has come.
+TEST_F(InternetTest, NoBodyBeforeTheBreakGivesNone) {
+    EXPECT_EQ(open(url(u"/headers-only")), nullptr);
+    EXPECT_EQ(qd::fetchUrl(url(u"/headers-only")), std::nullopt);
+}
+
+TEST_F(InternetTest, LateAnswersAreWaitedFor) {
+    const struct {
+        const char16_t* path;
+        const char* body;
+    } cases[] = {{u"/late-answer", "late answer"}, {u"/late-body", "late body"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        HINTERNET request = open(url(c.path));
+        ASSERT_NE(request, nullptr);
+        Download d = readAll(request);
+        EXPECT_FALSE(d.endedWithFailure);
+        EXPECT_EQ(d.body, c.body);
+        InternetCloseHandle(request);
+        EXPECT_EQ(qd::fetchUrl(url(c.path)), c.body);
+    }
+}
+
+// The body is received as it is read: however large the resource, the process holds no more of it
+// than a piece or two at any time, and every byte comes once, in order.
+TEST_F(InternetTest, ALargeBodyIsHeldOnlyAPieceAtATime) {
+    constexpr std::size_t kSize = 32u << 20;
+    const std::size_t before = qdtest::heapInUse();
+    HINTERNET request = open(url(u"/bytes/" + widen(std::to_string(kSize))));
+    ASSERT_NE(request, nullptr);
+    std::size_t received = 0;
+    std::size_t mostHeld = 0;
+    char buffer[10000];
+    for (;;) {
+        DWORD count = 0;
+        const BOOL ok = InternetReadFile(request, buffer, sizeof buffer, &count);
+        if (count == 0) {
+            EXPECT_TRUE(ok);
+            break;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            ASSERT_EQ(static_cast<unsigned char>(buffer[i]), (received + i) % 251) << received + i;
+        }
+        received += count;
+        const std::size_t now = qdtest::heapInUse();
+        mostHeld = std::max(mostHeld, now > before ? now - before : 0);
+    }
+    EXPECT_EQ(received, kSize);
+    EXPECT_LT(mostHeld, 1u << 20);
+    InternetCloseHandle(request);
+}
+
+// Closing the request closes the connection at once, whatever the server still has to send.
+TEST_F(InternetTest, ClosingARequestStopsItsTransfer) {
+    const struct {
+        const char16_t* name;
+        std::size_t readFirst;
+    } cases[] = {{u"unread", 0}, {u"read", 1u << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readFirst);
+        HINTERNET request = open(url(u"/endless/" + std::u16string(c.name)));
+        ASSERT_NE(request, nullptr);
+        std::vector<char> buffer(c.readFirst);
+        DWORD count = 0;
+        if (!buffer.empty()) {
+            EXPECT_TRUE(InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &count));
+            EXPECT_EQ(count, buffer.size());
+        }
+        EXPECT_TRUE(InternetCloseHandle(request));
+        std::optional<std::string> answer = qd::fetchUrl(url(u"/sent/" + std::u16string(c.name)));
+        ASSERT_TRUE(answer);
+        unsigned long long sent = 0;
+        int closed = 0;
+        ASSERT_EQ(std::sscanf(answer->c_str(), "%llu %d", &sent, &closed), 2) << *answer;
+        EXPECT_EQ(closed, 1);
+        // What the connection's buffers take in before the server's writes block.
+        EXPECT_LT(sent, c.readFirst + (16u << 20));
+    }
+}
+
+TEST_F(InternetTest, RequestsOpenAtOnceAreReadApart) {
+    HINTERNET first = open(url(u"/bytes/60000"));
+    HINTERNET second = open(url(u"/hello"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    char buffer[10000];
+    DWORD count = 0;
+    ASSERT_TRUE(InternetReadFile(first, buffer, sizeof buffer, &count));
+    ASSERT_EQ(count, sizeof buffer);
+    EXPECT_EQ(readAll(second).body, "hello world");
+    InternetCloseHandle(second);
+    Download rest = readAll(first);
+    ASSERT_EQ(rest.body.size(), 50000u);
+    EXPECT_FALSE(rest.endedWithFailure);
+    EXPECT_EQ(static_cast<unsigned char>(rest.body[0]), 10000 % 251);
+    EXPECT_EQ(static_cast<unsigned char>(rest.body[49999]), 59999 % 251);
+    InternetCloseHandle(first);
 }
 
 TEST_F(InternetTest, InjectedReadFailure) {

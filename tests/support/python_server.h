@@ -1,9 +1,11 @@
 // A loopback server of a test's own: python3 runs a script that binds free ports on 127.0.0.1 and
 // prints them, space-separated, on its first line. The server is stopped by its pid when the
-// object goes.
+// object goes, and killed by the kernel when the test process dies first (a crash, an abort, ctest's
+// time-out), so no server outlives its test and keeps ctest waiting on its output.
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ class PythonServer {
     PythonServer(const std::vector<std::string>& args, int ports) {
         int out[2];
         if (pipe(out) != 0) return;
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ < 0) {
             close(out[0]);
@@ -26,6 +29,9 @@ class PythonServer {
             return;
         }
         if (pid_ == 0) {
+            // The signal comes when the thread that forked ends; tests start their servers on the
+            // thread that runs them. A parent already gone before the request was made is seen here.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
@@ -37,8 +43,8 @@ class PythonServer {
         }
         close(out[1]);
         if (FILE* reader = fdopen(out[0], "r")) {
-            for (int port = 0; ports_.size() < static_cast<std::size_t>(ports) &&
-                               std::fscanf(reader, "%d", &port) == 1;) {
+            for (int port = 0;
+                 ports_.size() < static_cast<std::size_t>(ports) && std::fscanf(reader, "%d", &port) == 1;) {
                 ports_.push_back(port);
             }
             std::fclose(reader);

@@ -1,12 +1,13 @@
-// Internet handles: sessions keep the agent and proxy choice; requests keep the transferred body
-// and serve it in pieces. Handles are looked up in a table, so a stale or foreign value is
+// Internet handles: sessions keep the agent and proxy choice; requests keep a transfer in progress
+// and pull its body as it is read. Handles are looked up in a table, so a stale or foreign value is
 // refused rather than followed.
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "internet/transfer.h"
 #include "kernel/handle_space.h"
@@ -20,13 +21,15 @@ struct Session {
     qd::TransferOptions options;
 };
 
+// Reads wait for the network under the request's own lock, not the table's, so a slow download holds
+// up no other handle. Closing drops the table's share: the transfer stops when the last read on it
+// returns, at once when none is running.
 struct Request {
-    std::string body;
-    std::size_t position = 0;
-    bool brokeOff = false;  // the transfer ended early: once the body is served, reads fail
+    std::mutex lock;
+    std::unique_ptr<qd::Transfer> transfer;
 };
 
-using InternetObject = std::variant<Session, Request>;
+using InternetObject = std::variant<Session, std::shared_ptr<Request>>;
 
 struct HandleTable {
     std::mutex lock;
@@ -94,7 +97,7 @@ QD_API HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, L
 }
 
 QD_API HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWORD headersLength,
-                                  DWORD, DWORD_PTR) {
+                                  DWORD, DWORD_PTR) try {
     if (url == nullptr) return nullptr;
     qd::TransferOptions options;
     {
@@ -105,39 +108,44 @@ QD_API HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR heade
         options = std::get<Session>(found->second).options;
     }
     options.headers = headerLines(headers, headersLength);
-    qd::Transfer transfer = qd::transferUrl(url, options);
-    if (transfer.outcome != qd::Transfer::Outcome::Complete &&
-        transfer.outcome != qd::Transfer::Outcome::Partial)
-        return nullptr;
-    Request request;
-    request.body = std::move(transfer.body);
-    request.brokeOff = transfer.outcome == qd::Transfer::Outcome::Partial;
+    auto request = std::make_shared<Request>();
+    request->transfer = qd::Transfer::open(url, options);
+    if (!request->transfer) return nullptr;
     return insert(std::move(request));
+} catch (const std::bad_alloc&) {
+    return nullptr;
 }
 
 QD_API BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
     if (bytesRead == nullptr) return FALSE;
     *bytesRead = 0;
     if (buffer == nullptr && bytesToRead != 0) return FALSE;
-    HandleTable& table = handles();
-    std::lock_guard guard(table.lock);
-    auto found = table.objects.find(file);
-    if (found == table.objects.end() || !std::holds_alternative<Request>(found->second)) return FALSE;
+    std::shared_ptr<Request> request;
+    {
+        HandleTable& table = handles();
+        std::lock_guard guard(table.lock);
+        auto found = table.objects.find(file);
+        if (found == table.objects.end() || !std::holds_alternative<std::shared_ptr<Request>>(found->second))
+            return FALSE;
+        request = std::get<std::shared_ptr<Request>>(found->second);
+    }
     if (qdShouldFail(QD_FAIL_INTERNET_READ)) return FALSE;
-    Request& request = std::get<Request>(found->second);
-    std::size_t count = std::min<std::size_t>(bytesToRead, request.body.size() - request.position);
-    if (count == 0) return request.brokeOff ? FALSE : TRUE;
-    std::memcpy(buffer, request.body.data() + request.position, count);
-    request.position += count;
+    std::lock_guard guard(request->lock);
+    std::size_t count = 0;
+    const qd::Transfer::Read read = request->transfer->read(static_cast<char*>(buffer), bytesToRead, count);
     *bytesRead = static_cast<DWORD>(count);
-    return TRUE;
+    return read == qd::Transfer::Read::BrokeOff ? FALSE : TRUE;
 }
 
 QD_API BOOL InternetCloseHandle(HINTERNET handle) {
     HandleTable& table = handles();
+    InternetObject closed;
     {
         std::lock_guard guard(table.lock);
-        if (table.objects.erase(handle) == 0) return FALSE;
+        auto found = table.objects.find(handle);
+        if (found == table.objects.end()) return FALSE;
+        closed = std::move(found->second);
+        table.objects.erase(found);
     }
     qd::handleRelease(handle);
     return TRUE;

@@ -1,10 +1,12 @@
-// Transfers over libcurl. The whole body is collected in memory; the caller serves it.
+// Transfers over libcurl's multi interface, driven by the reader: each read lets libcurl work until
+// the next piece of the body is in, and libcurl is paused while a piece waits to be read.
 #include "internet/transfer.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -46,37 +48,82 @@ bool hasAllowedScheme(std::u16string_view url) {
     return url.substr(colon + 1, 2) == u"//";
 }
 
-struct Collected {
-    std::string* body;
-    std::size_t maxBytes;
-};
-
-size_t collect(char* data, size_t size, size_t count, void* target) {
-    auto* collected = static_cast<Collected*>(target);
-    std::string& body = *collected->body;
-    const size_t n = size * count;
-    // Returning less than was given ends the transfer as a write error: what arrived so far is kept.
-    if (collected->maxBytes != 0 && n > collected->maxBytes - body.size()) return 0;
-    try {
-        body.append(data, n);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return n;
-}
-
-struct EasyHandle {
-    CURL* curl = curl_easy_init();
-    curl_slist* headers = nullptr;
-    ~EasyHandle() {
-        curl_slist_free_all(headers);
-        if (curl != nullptr) curl_easy_cleanup(curl);
-    }
-};
+// Waiting for the network is cut into rounds of at most this long; libcurl shortens a round when one
+// of its own time-outs falls due sooner.
+constexpr int kWaitMilliseconds = 1000;
 
 }  // namespace
 
 namespace qd {
+
+struct Transfer::Curl {
+    CURLM* multi = curl_multi_init();
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = nullptr;
+    bool added = false;
+    // The piece of the body received and not yet read. While it is held, libcurl is paused: it reads
+    // nothing more from the connection until the reader has taken the piece.
+    std::string piece;
+    std::size_t position = 0;
+    bool paused = false;
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+
+    ~Curl() {
+        if (added) curl_multi_remove_handle(multi, easy);
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        if (multi != nullptr) curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
+    }
+
+    bool holding() const { return position < piece.size(); }
+
+    void finish(CURLcode code) {
+        finished = true;
+        result = code;
+    }
+
+    // One step on: resumes a paused transfer, lets libcurl work, and waits for the network once when
+    // that brought neither bytes nor the end.
+    void advance() {
+        if (paused) {
+            paused = false;
+            // Resuming hands over what libcurl kept back when it paused, possibly right here.
+            if (curl_easy_pause(easy, CURLPAUSE_CONT) != CURLE_OK) return finish(CURLE_RECV_ERROR);
+            if (holding()) return;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) return finish(CURLE_RECV_ERROR);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) finish(message->data.result);
+        }
+        if (holding() || finished) return;
+        if (curl_multi_poll(multi, nullptr, 0, kWaitMilliseconds, nullptr) != CURLM_OK)
+            finish(CURLE_RECV_ERROR);
+    }
+};
+
+namespace {
+
+size_t receive(char* data, size_t size, size_t count, void* target) {
+    auto* curl = static_cast<Transfer::Curl*>(target);
+    if (curl->holding()) {
+        curl->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    const size_t n = size * count;
+    // Returning less than was given ends the transfer as a write error.
+    try {
+        curl->piece.assign(data, n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    curl->position = 0;
+    return n;
+}
+
+}  // namespace
 
 std::string encodeUrl(std::u16string_view url) {
     if (!hasAllowedScheme(url)) return {};
@@ -94,15 +141,13 @@ std::string encodeUrl(std::u16string_view url) {
     return encoded;
 }
 
-Transfer transferUrl(std::u16string_view url, const TransferOptions& options) {
-    Transfer result;
+std::unique_ptr<Transfer> Transfer::open(std::u16string_view url, const TransferOptions& options) try {
     std::string encoded = encodeUrl(url);
-    if (encoded.empty() || (options.httpOnly && !startsWithHttp(url))) return result;
+    if (encoded.empty() || (options.httpOnly && !startsWithHttp(url))) return nullptr;
     initialiseCurl();
-    result.outcome = Transfer::Outcome::Failed;
-    EasyHandle easy;
-    if (easy.curl == nullptr) return result;
-    CURL* curl = easy.curl;
+    auto state = std::make_unique<Curl>();
+    if (state->multi == nullptr || state->easy == nullptr) return nullptr;
+    CURL* curl = state->easy;
     curl_easy_setopt(curl, CURLOPT_URL, encoded.c_str());
     const char* protocols = options.httpOnly ? kHttpProtocols : kProtocols;
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
@@ -134,21 +179,45 @@ Transfer transferUrl(std::u16string_view url, const TransferOptions& options) {
             break;
     }
     for (const std::string& line : options.headers) {
-        curl_slist* grown = curl_slist_append(easy.headers, line.c_str());
-        if (grown == nullptr) return result;
-        easy.headers = grown;
+        curl_slist* grown = curl_slist_append(state->headers, line.c_str());
+        if (grown == nullptr) return nullptr;
+        state->headers = grown;
     }
-    if (easy.headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, easy.headers);
-    Collected collected{&result.body, options.maxBytes};
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
+    if (state->headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, state->headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, state.get());
+    if (curl_multi_add_handle(state->multi, curl) != CURLM_OK) return nullptr;
+    state->added = true;
     qdCounterAdd(QD_COUNT_INTERNET_OPEN_URL, 1);
-    CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK)
-        result.outcome = Transfer::Outcome::Complete;
-    else if (!result.body.empty())
-        result.outcome = Transfer::Outcome::Partial;
-    return result;
+    while (!state->holding() && !state->finished) state->advance();
+    if (!state->holding() && state->result != CURLE_OK) return nullptr;
+    return std::unique_ptr<Transfer>(new Transfer(std::move(state)));
+} catch (const std::bad_alloc&) {
+    return nullptr;
+}
+
+Transfer::Transfer(std::unique_ptr<Curl> curl) : curl_(std::move(curl)) {}
+
+// Removing the handle before the body's end closes its connection rather than keeping it.
+Transfer::~Transfer() = default;
+
+Transfer::Read Transfer::read(char* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    Curl& curl = *curl_;
+    while (got < size) {
+        if (curl.holding()) {
+            const std::size_t n = std::min(size - got, curl.piece.size() - curl.position);
+            std::memcpy(buffer + got, curl.piece.data() + curl.position, n);
+            curl.position += n;
+            got += n;
+        } else if (curl.finished) {
+            break;
+        } else {
+            curl.advance();
+        }
+    }
+    if (got > 0 || size == 0) return Read::Bytes;
+    return curl.result == CURLE_OK ? Read::End : Read::BrokeOff;
 }
 
 }  // namespace qd
