@@ -1,5 +1,6 @@
 #include "model/style_def_base.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -43,23 +44,28 @@ StyleDefBase::StyleDefBase(const StyleDefBase& source)
 
 StyleDefBase::~StyleDefBase() = default;
 
+std::uint64_t StyleDefBase::nextRecordStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void StyleDefBase::setFontDef(const FontDef* fontDef) {
     if (fontDef == nullptr) return;
-    styleRecord_.fontRecord = fontDef->fontRecord;
-    styleRecord_.fontRecordExt = fontDef->fontRecordExt;
-    styleRecord_.colour = fontDef->colour;
-    styleRecord_.background = fontDef->background;
+    record().fontRecord = fontDef->fontRecord;
+    record().fontRecordExt = fontDef->fontRecordExt;
+    record().colour = fontDef->colour;
+    record().background = fontDef->background;
     updateCharPresence();
 }
 
 void StyleDefBase::setParaDef(const ParaDef*) {}
 
 void StyleDefBase::setCharOption(std::uint16_t value) {
-    styleRecord_.charOption = value;
+    record().charOption = value;
     if (value != 0) {
-        styleRecord_.charPresence |= CharPresence::kCharOption;
+        record().charPresence |= CharPresence::kCharOption;
     } else {
-        styleRecord_.charPresence &= ~CharPresence::kCharOption;
+        record().charPresence &= ~CharPresence::kCharOption;
     }
 }
 
@@ -73,7 +79,7 @@ FontDef StyleDefBase::recordFont() const {
 }
 
 void StyleDefBase::setContentClass(std::uint16_t value) {
-    styleRecord_.contentClass = value;
+    record().contentClass = value;
 }
 
 void StyleDefBase::updateCharPresence() {
@@ -90,12 +96,12 @@ void StyleDefBase::updateCharPresence() {
     // Both "none" and black count as no colour.
     if ((r.colour & 0xBFFFFFFF) != 0) bits |= CharPresence::kColour;
     if (r.background != 0 && r.background != kNoBackground) bits |= CharPresence::kBackground;
-    styleRecord_.charPresence = (styleRecord_.charPresence & ~CharPresence::kDerived) | bits;
+    record().charPresence = (record().charPresence & ~CharPresence::kDerived) | bits;
 }
 
 void StyleDefBase::setFontName(std::string_view narrowName) {
-    storeFaceName(styleRecord_.fontRecord, styleRecord_.fontRecordExt, narrowName);
-    styleRecord_.charPresence |= CharPresence::kFaceName;
+    storeFaceName(record().fontRecord, record().fontRecordExt, narrowName);
+    record().charPresence |= CharPresence::kFaceName;
 }
 
 void StyleDefBase::setStyleName(std::u16string name) {
@@ -113,14 +119,13 @@ void StyleDefBase::setStyleName(std::u16string name) {
 
 void StyleDefBase::recomputeSize() {
     // Stored in 16 bits; the writer refuses names whose length does not fit.
-    styleRecord_.nameBytes = static_cast<std::uint16_t>(streamBytes(styleName_.size()));
-    styleRecord_.recordSize =
-        static_cast<std::uint32_t>(sizeof(StyleRecord) + streamBytes(styleName_.size()));
+    record().nameBytes = static_cast<std::uint16_t>(streamBytes(styleName_.size()));
+    record().recordSize = static_cast<std::uint32_t>(sizeof(StyleRecord) + streamBytes(styleName_.size()));
 }
 
 void StyleDefBase::setParaDirection(unsigned direction) {
     if (direction > 1) return;
-    std::uint16_t word = styleRecord_.paraDef.alignFlags;
+    std::uint16_t word = record().paraDef.alignFlags;
     if (((word >> 8) & 1u) != direction) {
         word &= 0xC000;
         if (word == 0x0000) {
@@ -130,7 +135,7 @@ void StyleDefBase::setParaDirection(unsigned direction) {
         }
     }
     word = static_cast<std::uint16_t>((word & ~0x100u) | (direction << 8));
-    styleRecord_.paraDef.alignFlags = word;
+    record().paraDef.alignFlags = word;
 }
 
 void StyleDefBase::applyCharAttributes(FontDef& font) const {
@@ -167,7 +172,7 @@ std::uint16_t StyleDefBase::styleNumber() const {
 void StyleDefBase::copyCssFormat(const StyleDefBase* source) {
     if (source == nullptr) return;
     const StyleRecord& s = source->styleRecord_;
-    StyleRecord& r = styleRecord_;
+    StyleRecord& r = record();
     r.fontRecord.lfItalic = s.fontRecord.lfItalic;
     r.fontRecord.lfStrikeOut = s.fontRecord.lfStrikeOut;
     r.fontRecord.lfHeight = s.fontRecord.lfHeight;

@@ -58,8 +58,15 @@ class StyleDefBase {
     virtual void adoptParent(StyleDefBase* parent) = 0;
     virtual void setContentClass(std::uint16_t value);
 
-    StyleRecord& record() { return styleRecord_; }
+    // Every writable access takes a new stamp: while a style's stamp is the one seen before, its
+    // record is the one seen then, and a look-up kept for it holds without comparing the bytes. So a
+    // reference taken here is written through before the style next styles text, never kept.
+    StyleRecord& record() {
+        recordStamp_ = nextRecordStamp();
+        return styleRecord_;
+    }
     const StyleRecord& record() const { return styleRecord_; }
+    std::uint64_t recordStamp() const { return recordStamp_; }
     const std::u16string& styleName() const { return styleName_; }
     StyleDefBase* parentStyle() const { return parentStyle_; }
     StyleDefBase* nextStyle() const { return nextStyle_; }
@@ -93,7 +100,11 @@ class StyleDefBase {
   private:
     friend class FmtObject;
 
+    // Unique in the process, so that a style made where a freed one was never takes its stamps.
+    static std::uint64_t nextRecordStamp();
+
     StyleRecord styleRecord_;
+    std::uint64_t recordStamp_ = nextRecordStamp();
     std::u16string styleName_;
     StyleDefBase* parentStyle_ = nullptr;
     StyleDefBase* nextStyle_ = nullptr;

@@ -110,12 +110,21 @@ void TextBlock::appendText(std::u16string_view text) {
 
 std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const {
     if (!memo_) return kNone;
-    auto matches = [&](const StyledFonts& known) {
+    auto matches = [&](StyledFonts& known) {
         if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) return false;
+        // Records not written to since they were last seen are as they were then.
+        if (known.charStamp == charStyle.recordStamp() && known.paraStamp == paraStyle.recordStamp()) {
+            return true;
+        }
         // Text mostly takes its paragraph's own style, which needs one comparison.
-        return charStyle.record().charPresence == known.charPresence &&
-               samePart(paraStyle.record(), known.paraPart) &&
-               (&charStyle == &paraStyle || samePart(charStyle.record(), known.charPart));
+        const bool same = charStyle.record().charPresence == known.charPresence &&
+                          samePart(paraStyle.record(), known.paraPart) &&
+                          (&charStyle == &paraStyle || samePart(charStyle.record(), known.charPart));
+        if (same) {
+            known.charStamp = charStyle.recordStamp();
+            known.paraStamp = paraStyle.recordStamp();
+        }
+        return same;
     };
     // Entries that match hold the same fonts, so the one in use, which mostly matches, is asked first.
     const std::size_t active = memo_->activeStyledFonts;
@@ -137,6 +146,8 @@ std::size_t TextBlock::rememberStyledFonts(const StyleDefBase& charStyle, const 
     copyPart(known.charPart, charStyle.record());
     copyPart(known.paraPart, paraStyle.record());
     known.charPresence = charStyle.record().charPresence;
+    known.charStamp = charStyle.recordStamp();
+    known.paraStamp = paraStyle.recordStamp();
     known.charFont = charFont;
     known.mergedFont = mergedFont;
     known.merged = *activeFont_;
@@ -292,10 +303,12 @@ const ParaDef* TextBlock::addStyleFormats(const StyleDefBase& style) {
     const StyleRecord& record = style.record();
     // Made before anything changes, so that failing to make it leaves the block as it was.
     AppendMemo& kept = memo();
-    for (const StyleFormats& known : kept.styleFormats) {
+    for (StyleFormats& known : kept.styleFormats) {
         // Both were entered when the entry was made, and neither list loses entries but the fonts on
         // finishing, which forgets the entries.
-        if (known.style == &style && samePart(record, known.part)) {
+        if (known.style != &style) continue;
+        if (known.stamp == style.recordStamp() || samePart(record, known.part)) {
+            known.stamp = style.recordStamp();
             keptFormat_ = paraFormats_[known.format].get();
             keptFormatAt_ = known.format;
             return keptFormat_;
@@ -307,6 +320,7 @@ const ParaDef* TextBlock::addStyleFormats(const StyleDefBase& style) {
     kept.nextStyleFormats = (kept.nextStyleFormats + 1) % kStyleFormatsKept;
     known.style = &style;
     copyPart(known.part, record);
+    known.stamp = style.recordStamp();
     known.format = format;
     return paraFormats_[format].get();
 }

@@ -152,6 +152,9 @@ class TextBlock {
         const StyleDefBase* paraStyle = nullptr;
         FontPart charPart{};
         FontPart paraPart{};
+        // The stamps the two records had when their bytes were last seen equal to the parts.
+        std::uint64_t charStamp = 0;
+        std::uint64_t paraStamp = 0;
         std::uint32_t charPresence = 0;
         std::size_t charFont = 0;    // position of the character style's own font
         std::size_t mergedFont = 0;  // position of the merged font
@@ -166,7 +169,8 @@ class TextBlock {
     struct StyleFormats {
         const StyleDefBase* style = nullptr;  // none: an empty entry
         FormatPart part{};
-        std::size_t format = 0;  // position of the kept format
+        std::uint64_t stamp = 0;  // the record's when its bytes were last seen equal to the part
+        std::size_t format = 0;   // position of the kept format
     };
     static constexpr std::size_t kStyleFormatsKept = 4;
 

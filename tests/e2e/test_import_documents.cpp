@@ -90,6 +90,23 @@ TEST_F(ImportDocuments, EverySourceReportsADocumentThatDoesNotParse) {
     }
 }
 
+// A DTD whose parameter entities expand beyond all measure fails the document's load, which ends.
+TEST_F(ImportDocuments, EverySourceReportsADocumentWhoseDtdExpandsWithoutEnd) {
+    std::string dtd = "<!ENTITY % l0 \"a,\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY % l" + std::to_string(level) + " \"";
+        for (int k = 0; k < 10; ++k) dtd += "&#37;l" + std::to_string(level - 1) + ";";
+        dtd += "\">";
+    }
+    FileSource bomb(dtd + "<!ELEMENT doc (%l9;p)>");
+    const std::string doc = "<!DOCTYPE doc SYSTEM \"" + bomb.path() + "\"><doc><p>t</p></doc>";
+    for (Source source : kAllSources) {
+        if (source == Source::Dom) continue;  // a host document that did not load has no children
+        SCOPED_TRACE(e2e::sourceName(source));
+        EXPECT_EQ(e2e::importAs(source, doc).code, ResultParseError);
+    }
+}
+
 TEST_F(ImportDocuments, TrailingPaddingIsLeftOutOfTheCount) {
     const std::string doc = "<doc><p>padded</p></doc>";
     for (Source source : {Source::Bytes, Source::Global, Source::File}) {

@@ -3,6 +3,7 @@
 // the document does not use.
 #include <unistd.h>
 
+#include "frame/throw_code.h"
 #include "import/dom/dom_calls.h"
 #include "model/style_record.h"
 #include "qdplatform/qdextras.h"
@@ -256,6 +257,14 @@ TEST(DtdStyles, HostileDtdKeepsWhatWasStored) {
     folder.write("d.dtd", dtd);
     const auto doc = importHostDocument(folder.url("doc.xml"));
     EXPECT_EQ(styles(*doc), "[Default]<> P 0; r<[Default]> P 2; a<r> P 19; b<r> P 1A");
+    // Imported from its path, the document's own load reads the DTD too, and fails on it.
+    int result = 0;
+    try {
+        importPath(folder.url("doc.xml"));
+    } catch (ResultCodeException code) {
+        result = code;
+    }
+    EXPECT_EQ(result, ResultParseError);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/fmt_exception.h"
@@ -281,6 +282,18 @@ TEST_F(TextBlockTest, StylesChangedBetweenAppendsEnterTheirNewFonts) {
         {"presence only", false, [](StyleDefBase& s) { s.record().charPresence |= CharPresence::kItalic; }},
         {"paragraph height", true, [](StyleDefBase& s) { s.record().fontRecord.lfHeight = -480; }},
         {"paragraph face name", true, [](StyleDefBase& s) { s.setFontName("Times"); }},
+        {"font set whole", false,
+         [](StyleDefBase& s) {
+             FontDef font = s.recordFont();
+             font.fontRecord.lfWeight = 300;
+             s.setFontDef(&font);
+         }},
+        {"paragraph font set whole", true,
+         [](StyleDefBase& s) {
+             FontDef font = s.recordFont();
+             font.fontRecord.lfHeight = -520;
+             s.setFontDef(&font);
+         }},
     };
     for (const Case& c : cases) {
         BlockFixture f;
@@ -411,6 +424,42 @@ TEST_F(TextBlockTest, AFinishedBlockStillEntersAStylesFormats) {
     EXPECT_NE(changed, kept);
     EXPECT_EQ(changed->leftIndent, 80);
     EXPECT_EQ(block->paraFormatIndex(&copy), at);
+}
+
+TEST_F(TextBlockTest, AStylesFormatFollowsEachWayItsRecordChanges) {
+    struct Case {
+        const char* what;
+        void (*change)(StyleDefBase&);
+        bool (*changed)(const ParaDef&);
+    };
+    const Case cases[] = {
+        {"record", [](StyleDefBase& s) { s.record().paraDef.leftIndent = 80; },
+         [](const ParaDef& p) { return p.leftIndent == 80; }},
+        {"direction", [](StyleDefBase& s) { s.setParaDirection(1); },
+         [](const ParaDef& p) { return (p.alignFlags & 0x100) != 0; }},
+        {"format set whole",
+         [](StyleDefBase& s) {
+             ParaDef format = s.record().paraDef;
+             format.rightIndent = 60;
+             s.setParaDef(&format);
+         },
+         [](const ParaDef& p) { return p.rightIndent == 60; }},
+    };
+    for (const Case& c : cases) {
+        BlockFixture f;
+        StyleDefBase* wide = addParaStyle(f.document, u"wide");
+        wide->record().paraDef.leftIndent = 40;
+        const ParaDef* kept = f.block->addStyleFormats(*wide);
+        ASSERT_NE(kept, nullptr) << c.what;
+        const ParaDef before = std::as_const(*wide).record().paraDef;
+        c.change(*wide);
+        const ParaDef* now = f.block->addStyleFormats(*wide);
+        EXPECT_NE(now, kept) << c.what;
+        EXPECT_TRUE(c.changed(*now)) << c.what;
+        // Changed back, the style's record is as it was entered: its format is the kept one again.
+        wide->record().paraDef = before;
+        EXPECT_EQ(f.block->addStyleFormats(*wide), kept) << c.what;
+    }
 }
 
 TEST(TextBlockMisuse, UnstyledTextNeedsAParagraphStyle) {

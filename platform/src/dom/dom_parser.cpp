@@ -39,12 +39,24 @@ struct ParseState {
     // The URLs of the inputs made for external resources, which name them unescaped.
     std::set<std::string> readUrls;
     ExternalResources resources;
+    // The parameter-entity text brought in so far, bounded by kMaxParameterEntityText.
+    std::size_t expandedText = 0;
 };
 
 std::string trimmed(const char* message) {
     std::string text = message ? message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
+}
+
+// Where the main parse stands in the document's own input.
+void placeAtMainInput(const ParseState& state, FirstError& error) {
+    xmlParserCtxtPtr main = state.main;
+    xmlParserInputPtr input = main->inputNr > 0 ? main->inputTab[0] : main->input;
+    if (!input) return;
+    error.line = input->line;
+    error.column = input->col;
+    error.offset = static_cast<LONG>(input->consumed + (input->cur - input->base));
 }
 
 // Errors inside entity content come from a nested context: the position is the main input's.
@@ -56,17 +68,45 @@ void onError(void* userData, xmlErrorPtr error) {
     first.code = error->code;
     first.message = trimmed(error->message);
     xmlParserCtxtPtr main = state->main;
-    xmlParserInputPtr input = main->inputNr > 0 ? main->inputTab[0] : main->input;
     if (ctxt == main && main->inputNr <= 1) {
         first.line = error->line;
         first.column = error->int2;
         first.offset = static_cast<LONG>(std::clamp<long>(xmlByteConsumed(main), 0, LONG_MAX));
-    } else if (input) {
-        first.line = input->line;
-        first.column = input->col;
-        first.offset = static_cast<LONG>(input->consumed + (input->cur - input->base));
+    } else {
+        placeAtMainInput(*state, first);
     }
     state->fatal = first;
+    // Nothing after the first fatal error changes the outcome, and libxml2's recovery from some
+    // of them in a DTD runs on without end. Entity content is left to end as libxml2 ends it: a
+    // halt from within it makes each further reference parse the content again.
+    if (ctxt == main) xmlStopParser(main);
+}
+
+// Adds text that parameter-entity expansion brings in. Past the bound the parse stops, failing
+// as at a fatal error of its own, and nothing more is brought in.
+bool mayExpand(xmlParserCtxtPtr ctxt, ParseState& state, std::size_t bytes) {
+    state.expandedText += std::min(bytes, kMaxParameterEntityText + 1);
+    if (state.expandedText <= kMaxParameterEntityText) return true;
+    if (!state.fatal) {
+        FirstError first;
+        first.code = XML_ERR_USER_STOP;
+        first.message = "Parameter entities expand to more text than a document may bring in";
+        placeAtMainInput(state, first);
+        state.fatal = first;
+    }
+    xmlStopParser(ctxt);
+    if (ctxt != state.main) xmlStopParser(state.main);
+    return false;
+}
+
+// Every reference to a parameter entity asks for it here; an internal one brings in its
+// replacement text once more.
+xmlEntityPtr onParameterEntity(void* userData, const xmlChar* name) {
+    xmlEntityPtr entity = xmlSAX2GetParameterEntity(userData, name);
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+    if (!state || !entity || entity->etype != XML_INTERNAL_PARAMETER_ENTITY) return entity;
+    return mayExpand(ctxt, *state, static_cast<std::size_t>(std::max(entity->length, 0))) ? entity : nullptr;
 }
 
 // The document's own elements go through the white-space rule; those of entity content, which
@@ -148,8 +188,9 @@ bool ours(xmlParserCtxtPtr ctxt) {
 }
 
 // Reads an external DTD or entity through the platform, relative to the input that names it.
-// Nothing when externals are off or the resource cannot be read.
-xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference) {
+// Nothing when externals are off or the resource cannot be read. A parameter entity's bytes count
+// as expanded text at each load.
+xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference, bool parameterEntity) {
     ParseState* state = activeParse;
     if (!state->settings->resolveExternals || !reference) return nullptr;
     // The document's own input carries libxml2's escaped form of its name; the inputs made here
@@ -159,6 +200,7 @@ xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference) {
     std::string url = resolveReference(base, reference);
     const std::string* bytes = state->resources.read(url);
     if (!bytes || bytes->size() > INT_MAX) return nullptr;
+    if (parameterEntity && !mayExpand(ctxt, *state, bytes->size())) return nullptr;
     xmlParserInputBufferPtr buffer =
         xmlParserInputBufferCreateMem(bytes->data(), static_cast<int>(bytes->size()), XML_CHAR_ENCODING_NONE);
     if (!buffer) return nullptr;
@@ -175,12 +217,14 @@ xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference) {
 xmlParserInputPtr resolveEntity(void* userData, const xmlChar*, const xmlChar* systemId) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
     if (!ours(ctxt)) return nullptr;
-    return loadExternal(ctxt, reinterpret_cast<const char*>(systemId));
+    return loadExternal(ctxt, reinterpret_cast<const char*>(systemId), false);
 }
 
+// The loader reads external parameter entities for the main context and external general
+// entities for contexts of their own.
 xmlParserInputPtr platformLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
     if (!ours(ctxt)) return previousLoader ? previousLoader(url, id, ctxt) : nullptr;
-    return loadExternal(ctxt, url);
+    return loadExternal(ctxt, url, ctxt == activeParse->main);
 }
 
 // Marks the parse as this thread's for the loader while it runs.
@@ -293,6 +337,7 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     xmlCtxtUseOptions(ctxt, options);
     ctxt->sax->serror = onError;
     ctxt->sax->resolveEntity = resolveEntity;
+    ctxt->sax->getParameterEntity = onParameterEntity;
     if (settings.dropWhiteSpace) {
         ctxt->sax->startElementNs = onStartElement;
         ctxt->sax->endElementNs = onEndElement;

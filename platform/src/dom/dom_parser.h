@@ -3,12 +3,22 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "qdplatform/types.h"
 
 namespace qd::dom {
+
+// The parameter-entity text one load may expand: each time the parser asks for an internal
+// parameter entity (at its declaration and at every reference) its replacement text counts, and
+// each load of an external one its bytes. Nested references make that grow exponentially with
+// the size of a DTD, and libxml2 does not bound it; real DTDs stay far below. Past it the parse
+// stops and the document fails to load as malformed, as it does past libxml2's own entity limits,
+// whether the entities came from the internal or the external subset: the DTD was read, and it
+// is the document's fault.
+inline constexpr std::size_t kMaxParameterEntityText = std::size_t{16} << 20;
 
 struct ParseSettings {
     bool resolveExternals = true;
