@@ -15,6 +15,6 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/frame/module.cpp)
   add_library(qdxml SHARED ${PROJECT_SOURCE_DIR}/frame/module.cpp)
   target_link_libraries(qdxml PRIVATE qdxml_core)
   target_link_options(qdxml PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/qdxml.map -Wl,--no-undefined)
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/qdxml.map ${QD_NO_UNDEFINED})
   set_target_properties(qdxml PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/qdxml.map)
 endif()

@@ -58,18 +58,36 @@ std::uint32_t DtdReader::classifyElement(IXMLDOMNode* element, std::uint64_t con
 
 bool DtdReader::findReference(std::uint64_t declaration, std::uint64_t group, std::uint64_t& cursor) const {
     if (declaration == 0 || group == 0 || group > nodes.size()) return false;
-    // Particles always follow their group in the store, so the walk moves forward and ends.
-    for (std::uint64_t c = nodes[group - 1].firstChild; c > group && c <= nodes.size();
-         c = nodes[c - 1].nextSibling) {
-        if (cursor == 0 && nodes[c - 1].declaration == declaration) {
+    // Depth first from the particle after the cursor, so that reading every reference of a model
+    // walks it once. Particles always follow their group in the store and siblings follow each
+    // other, so every step moves forward; a link that does not ends the walk.
+    const std::uint64_t count = nodes.size();
+    std::uint64_t c = cursor;
+    if (c == 0) {
+        c = group;
+    } else if (c <= group || c > count) {
+        return false;
+    }
+    for (;;) {
+        std::uint64_t next = nodes[c - 1].firstChild;
+        if (next <= c || next > count) next = 0;
+        while (next == 0 && c != group) {
+            const std::uint64_t sibling = nodes[c - 1].nextSibling;
+            if (sibling > c && sibling <= count) {
+                next = sibling;
+                break;
+            }
+            const std::uint64_t up = nodes[c - 1].parent;
+            if (up < group || up >= c) return false;
+            c = up;
+        }
+        if (next == 0) return false;
+        c = next;
+        if (nodes[c - 1].declaration == declaration) {
             cursor = c;
             return true;
         }
-        if (c == cursor) cursor = 0;
-        if (nodes[c - 1].firstChild != 0 && findReference(declaration, c, cursor)) return true;
-        if (nodes[c - 1].nextSibling != 0 && nodes[c - 1].nextSibling <= c) break;
     }
-    return false;
 }
 
 std::uint64_t DtdReader::collectContainers(const std::u16string& name, std::vector<ContentNode>& out) const {

@@ -71,6 +71,12 @@ TEST(DtdHostile, EndsAndKeepsWhatWasStored) {
         {"unterminated processing instruction", u"<!ELEMENT a ANY><?pi ?", "a"},
         {"unterminated character reference", u"<!ELEMENT a (&#x", "a"},
         {"a stray attribute list", u"<!ELEMENT a ANY><!ATTLIST a " + repeat(u"= ", 100000) + u">", "a"},
+        {"failed references read again and again",
+         u"<!ELEMENT a EMPTY><" + repeat(u"%&", 8) + repeat(u"%", 32), "a"},
+        {"failed references after a comment start",
+         u"<!ELEMENT a EMPTY><!-" + repeat(u"%&", 12) + repeat(u"%", 32) + u"<!ELEMENT b ANY>", "a"},
+        {"failed references in a model", u"<!ELEMENT a (" + repeat(u"&%", 10) + repeat(u"%", 32) + u")>",
+         "a"},
     };
     // Each case ends by itself: the test's time-out is the bound, not a clock here.
     for (const auto& c : cases) {

@@ -134,6 +134,48 @@ TEST_F(ElementClassification, FindReferenceWalksDepthFirst) {
     EXPECT_FALSE(r.findReference(a, 0, cursor));
 }
 
+// Each reference is found from the one before, so classifying against a model of n references
+// costs n steps, not n * n: each of these models took many minutes when every search started over.
+// The suite's time-out is the bound, not a clock here.
+TEST_F(ElementClassification, LongModelsInBoundedTime) {
+    const auto repeat = [](const std::u16string& s, int n) {
+        std::u16string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    // Four layers of ten references each over fifty particles.
+    std::u16string layered = u"<!ENTITY % l0 '" + repeat(u"a?,", 50) + u"'>";
+    for (char16_t level = u'1'; level <= u'4'; ++level) {
+        layered += u"<!ENTITY % l" + std::u16string(1, level) + u" '" +
+                   repeat(u"&#37;l" + std::u16string(1, static_cast<char16_t>(level - 1)) + u";", 10) + u"'>";
+    }
+    const struct {
+        const char* what;
+        std::u16string dtd;
+        std::uint32_t value;
+        std::size_t references;
+    } cases[] = {
+        {"a long sequence", u"<!ELEMENT c (" + repeat(u"a?,", 500000) + u"a)><!ELEMENT a EMPTY>", 0x12,
+         500001},
+        {"a long choice in groups", u"<!ELEMENT c (" + repeat(u"(b|a)*,", 250000) + u"a)><!ELEMENT a EMPTY>",
+         0x02, 250001},
+        {"a model grown by layered entities", layered + u"<!ELEMENT c (%l4;a)><!ELEMENT a EMPTY>", 0x12,
+         500001},
+    };
+    for (const auto& c : cases) {
+        DtdReader r;
+        dtdtest::parse(r, c.dtd);
+        IXMLDOMDocumentPtr doc = document(u"<c><a/></c>");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(r.classifyElement(firstChild(doc), 0), c.value) << c.what;
+        std::uint64_t cursor = 0;
+        std::size_t found = 0;
+        const std::uint64_t a = r.findNode(u"a", DeclarationNode);
+        while (r.findReference(a, r.findNode(u"c", DeclarationNode), cursor)) ++found;
+        EXPECT_EQ(found, c.references) << c.what;
+    }
+}
+
 TEST(CollectContainers, DeclarationsWhoseModelsReferToTheElement) {
     DtdReader r;
     dtdtest::parse(r,

@@ -27,7 +27,7 @@ class __attribute__((visibility("default"))) _com_error {
 };
 
 // Raises _com_error(hr).
-QD_API [[noreturn]] void _com_issue_error(HRESULT hr);
+QD_API __attribute__((noreturn)) void _com_issue_error(HRESULT hr);
 
 class _variant_t;
 
