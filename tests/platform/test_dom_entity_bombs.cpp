@@ -117,6 +117,35 @@ TEST(DomEntityBombs, HostileDtdsEndTheLoadAsMalformed) {
     }
 }
 
+// A DTD whose bytes are not UTF-8 stops the load at the first of them, wherever it stands: the parser
+// never reads on past the end of its stopped input (found by fuzzing, inside an ignored section).
+TEST(DomEntityBombs, BytesThatAreNotUtf8EndTheLoadWhereverTheyStand) {
+    TempFolder folder;
+    const std::string bad(80, '\xFF');
+    const struct {
+        const char* what;
+        std::string dtd;
+    } cases[] = {
+        {"in an ignored section", "<![IGNORE[<!EL" + bad + "EMENT x EMPTY>]]><!ELEMENT y ANY>"},
+        {"in a nested ignored section", "<![IGNORE[<![IGNORE[" + bad + "]]>]]><!ELEMENT y ANY>"},
+        {"in a declaration", "<!ELEMENT x (" + bad + ")>"},
+        {"in a comment", "<!--" + bad + "-->"},
+        {"in an entity value", "<!ENTITY e '" + bad + "'>"},
+    };
+    for (const auto& c : cases) {
+        for (Subset subset : {Subset::Internal, Subset::External}) {
+            for (From from : {From::Path, From::Bytes}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + nameOf(subset) + ", " + nameOf(from));
+                IXMLDOMDocumentPtr doc;
+                LoadOutcome out = loadWithDtd(folder, subset, from, c.dtd, "<x/>", doc);
+                EXPECT_EQ(out.hr, S_FALSE);
+                EXPECT_NE(out.errorCode, 0);
+                EXPECT_FALSE(rootOf(doc));
+            }
+        }
+    }
+}
+
 // Each declaration of a parameter entity and each reference to it count its text once: exactly
 // the bound loads, one byte more does not.
 TEST(DomEntityBombs, ExpansionUpToTheBoundLoads) {

@@ -43,6 +43,20 @@ struct ParseState {
     std::size_t expandedText = 0;
 };
 
+// What a stopped parser reads from then on. libxml2 leaves its input on a one-byte empty text when it
+// stops, and a stop from inside its reading of a character then steps past that byte (an encoding error
+// moves on by one, a character by its length) and reads on beyond it, never finding the end. Here the
+// input stays inside zeros, so every loop of the parser ends at the next character it looks at.
+constexpr xmlChar kStoppedInput[64] = {};
+
+void stopParser(xmlParserCtxtPtr ctxt) {
+    xmlStopParser(ctxt);
+    if (ctxt->input == nullptr) return;
+    ctxt->input->base = kStoppedInput;
+    ctxt->input->cur = kStoppedInput;
+    ctxt->input->end = kStoppedInput + sizeof kStoppedInput - 1;
+}
+
 std::string trimmed(const char* message) {
     std::string text = message ? message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -79,7 +93,7 @@ void onError(void* userData, xmlErrorPtr error) {
     // Nothing after the first fatal error changes the outcome, and libxml2's recovery from some
     // of them in a DTD runs on without end. Entity content is left to end as libxml2 ends it: a
     // halt from within it makes each further reference parse the content again.
-    if (ctxt == main) xmlStopParser(main);
+    if (ctxt == main) stopParser(main);
 }
 
 // Adds text that parameter-entity expansion brings in. Past the bound the parse stops, failing
@@ -94,8 +108,8 @@ bool mayExpand(xmlParserCtxtPtr ctxt, ParseState& state, std::size_t bytes) {
         placeAtMainInput(state, first);
         state.fatal = first;
     }
-    xmlStopParser(ctxt);
-    if (ctxt != state.main) xmlStopParser(state.main);
+    stopParser(ctxt);
+    if (ctxt != state.main) stopParser(state.main);
     return false;
 }
 
