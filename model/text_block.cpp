@@ -94,6 +94,8 @@ void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::ui
 }
 
 void TextBlock::appendText(std::u16string_view text) {
+    // An empty text (an empty element's) changes neither the text nor any range.
+    if (text.empty()) return;
     // Blocks mostly fill up to their limit: room for all of it at once instead of a copy per doubling.
     if (blockText_.empty()) blockText_.reserve(kBlockLimit + 2);
     // The line feed that closes a paragraph is most appends of one unit.
@@ -135,6 +137,15 @@ std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const Styl
     return kNone;
 }
 
+inline bool TextBlock::continuesStyledRun(const StyleDefBase& charStyle,
+                                          const StyleDefBase& paraStyle) const {
+    if (!memo_ || memo_->activeStyledFonts == kNone) return false;
+    const StyledFonts& known = memo_->styledFonts[memo_->activeStyledFonts];
+    return known.charStyle == &charStyle && known.paraStyle == &paraStyle &&
+           known.charStamp == charStyle.recordStamp() && known.paraStamp == paraStyle.recordStamp() &&
+           runContinues();
+}
+
 std::size_t TextBlock::rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
                                            std::size_t charFont, std::size_t mergedFont) {
     AppendMemo& kept = memo();
@@ -164,6 +175,15 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
                                   : charStyle;
     if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
     const std::size_t n = text.size();
+    // Text mostly goes on in the run of the append before it, with the same styles on records as they
+    // were: the run grows and nothing else changes, as the general path below would find too.
+    if (charStyle != nullptr && charStyle == runStyle_ && continuesStyledRun(*charStyle, *paraStyle)) {
+        checkLimit(n);
+        CharRun& run = *activeRun_;
+        if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
+        appendText(text);
+        return;
+    }
     if (charStyle != nullptr) {
         // Made before anything changes, so that failing to make it leaves the block as it was.
         AppendMemo& kept = memo();

@@ -206,6 +206,9 @@ class TextBlock {
     void appendText(std::u16string_view text);
     // The entry for the two styles as their records are now, or kNone.
     std::size_t findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const;
+    // Whether the active entry is for the two styles with their records unchanged since it was seen,
+    // and the active run goes on under the active link: then a styled append only extends the run.
+    bool continuesStyledRun(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const;
     // Keeps the fonts just entered for the two styles, the merged one being the active font.
     std::size_t rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
                                     std::size_t charFont, std::size_t mergedFont);
