@@ -174,16 +174,20 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
                                   ? activeParagraph_->style
                                   : charStyle;
     if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
-    const std::size_t n = text.size();
     // Text mostly goes on in the run of the append before it, with the same styles on records as they
-    // were: the run grows and nothing else changes, as the general path below would find too.
+    // were: the run grows and nothing else changes, as the general path would find too.
     if (charStyle != nullptr && charStyle == runStyle_ && continuesStyledRun(*charStyle, *paraStyle)) {
-        checkLimit(n);
+        checkLimit(text.size());
         CharRun& run = *activeRun_;
-        if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + n);
+        if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + text.size());
         appendText(text);
         return;
     }
+    appendWithStyles(text, charStyle, paraStyle);
+}
+
+void TextBlock::appendWithStyles(std::u16string_view text, StyleDefBase* charStyle, StyleDefBase* paraStyle) {
+    const std::size_t n = text.size();
     if (charStyle != nullptr) {
         // Made before anything changes, so that failing to make it leaves the block as it was.
         AppendMemo& kept = memo();

@@ -206,6 +206,10 @@ class TextBlock {
     void appendText(std::u16string_view text);
     // The entry for the two styles as their records are now, or kNone.
     std::size_t findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const;
+    // append past its checks: finds or enters the fonts and continues or starts the run. Out of line,
+    // so that the common continuing append stays small.
+    [[gnu::noinline]] void appendWithStyles(std::u16string_view text, StyleDefBase* charStyle,
+                                            StyleDefBase* paraStyle);
     // Whether the active entry is for the two styles with their records unchanged since it was seen,
     // and the active run goes on under the active link: then a styled append only extends the run.
     bool continuesStyledRun(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const;
