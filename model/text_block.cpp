@@ -353,8 +353,7 @@ Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     // Closing the active paragraph only adds styles at the end of the list, so the number stays.
     const std::uint16_t number = style != nullptr ? style->registerNumberIn(*owner_) : std::uint16_t{0};
     if (activeParagraph_ != nullptr) close(*activeParagraph_);
-    paragraphs_.push_back(paragraphPool_.make<Paragraph>(*this, style, number));
-    activeParagraph_ = paragraphs_.back().get();
+    activeParagraph_ = paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, style, number)).get();
     return activeParagraph_;
 }
 
