@@ -48,7 +48,7 @@ std::int32_t TableContext::measureRange(std::uint16_t from, std::uint16_t to) {
     if (params == nullptr || params->hostWindow == nullptr) return 0;
     HGLOBAL block = nullptr;
     {
-        const std::unique_ptr<FmtObject> document = reader->extractRange(from, to);
+        FmtObject& document = reader->cellDocuments.extract(*reader, from, to);
         // The block is made exactly as long as the stream and filled in place; one that cannot be made
         // or locked leaves the stream failed, and then nothing is sent.
         GlobalBlockOutput output;
@@ -56,7 +56,7 @@ std::int32_t TableContext::measureRange(std::uint16_t from, std::uint16_t to) {
         {
             std::ostream stream(&output);
             QDFmtWriter writer(stream);
-            writer.visitFmtObject(*document);
+            writer.visitFmtObject(document);
             written = stream && writer.good();
         }
         if (written) block = output.release();
