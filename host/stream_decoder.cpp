@@ -64,11 +64,11 @@ std::u16string readUnits(const uint8_t* bytes, size_t units) {
 }
 
 // A string whose byte length the stream gives elsewhere: its units then one NUL, or no bytes at
-// all for an empty string.
+// all for an empty string. Its bytes, none for an empty string.
 template <class What>
-std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t lengthOffset,
+const uint8_t* takeCountedString(StreamCursor& in, uint32_t byteCount, size_t lengthOffset,
                                  const What& what) {
-    if (byteCount == 0) return {};
+    if (byteCount == 0) return nullptr;
     if (byteCount % 2 != 0)
         throwStreamFault(lengthOffset, nameOf(what) + " length " + num(byteCount) + " is odd");
     if (byteCount == 2) {
@@ -81,7 +81,15 @@ std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t le
     if (bytes[2 * units] != 0 || bytes[2 * units + 1] != 0) {
         throwStreamFault(start + 2 * units, nameOf(what) + " does not end in a NUL unit");
     }
-    return readUnits(bytes, units);
+    return bytes;
+}
+
+template <class What>
+std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t lengthOffset,
+                                 const What& what) {
+    const uint8_t* bytes = takeCountedString(in, byteCount, lengthOffset, what);
+    if (bytes == nullptr) return {};
+    return readUnits(bytes, byteCount / 2 - 1);
 }
 
 // A string without a length: its units up to the NUL that ends it.
@@ -482,7 +490,24 @@ ParsedBlock decodeTextBlock(const uint8_t* data, size_t size, size_t start, size
     }
 }
 
-void readDocumentPart(StreamCursor& part, DecodedDocument& doc) {
+// The fields of a style record that the checks of a style read.
+struct StyleFields {
+    uint32_t recordSize = 0;
+    uint16_t parentNumber = 0;
+    uint16_t nextNumber = 0;
+    uint16_t nameBytes = 0;
+};
+
+StyleFields styleFields(const DecodedStyleRecord& record) {
+    return {record.recordSize, record.parentNumber, record.nextNumber, record.nameBytes};
+}
+
+StyleFields styleFields(const StreamRecord<kStyleRecordBytes>& r) {
+    return {r.u32<0>(), r.u16<8>(), r.u16<244>(), r.u16<246>()};
+}
+
+// With keepStyles false the styles are checked alike but not kept.
+void readDocumentPart(StreamCursor& part, DecodedDocument& doc, bool keepStyles) {
     const StreamRecord<kDocInfoBytes> info = part.take<kDocInfoBytes>("document record");
     doc.docInfo = readDocInfo(info);
     if (doc.docInfo.recordSize != kDocInfoBytes) {
@@ -491,23 +516,28 @@ void readDocumentPart(StreamCursor& part, DecodedDocument& doc) {
     doc.title = readCountedString(part, doc.docInfo.titleBytes, info.offset() + 28, "title");
     doc.path = readCountedString(part, doc.docInfo.pathBytes, info.offset() + 30, "path");
     const uint16_t styleCount = doc.docInfo.styleCount;
-    reserveFor(doc.styles, styleCount, kStyleRecordBytes, part);
+    if (keepStyles) reserveFor(doc.styles, styleCount, kStyleRecordBytes, part);
     for (size_t i = 0; i < styleCount; ++i) {
         const Nth what{"style", i};
         const StreamRecord<kStyleRecordBytes> r = part.take<kStyleRecordBytes>(what);
         DecodedStyle style;
-        style.record = readStyleRecord(r);
-        if (style.record.recordSize != kStyleRecordBytes + style.record.nameBytes) {
-            throwStreamFault(r.offset(), what() + " record size " + num(style.record.recordSize) +
-                                             " is not 274 and the name's " + num(style.record.nameBytes) +
+        if (keepStyles) style.record = readStyleRecord(r);
+        const StyleFields fields = keepStyles ? styleFields(style.record) : styleFields(r);
+        if (fields.recordSize != kStyleRecordBytes + fields.nameBytes) {
+            throwStreamFault(r.offset(), what() + " record size " + num(fields.recordSize) +
+                                             " is not 274 and the name's " + num(fields.nameBytes) +
                                              " bytes");
         }
-        requireNumber(style.record.parentNumber, styleCount, r.offset() + 8, Nth{"style", i, "", " parent"},
+        requireNumber(fields.parentNumber, styleCount, r.offset() + 8, Nth{"style", i, "", " parent"},
                       "style");
-        requireNumber(style.record.nextNumber, styleCount, r.offset() + 244,
-                      Nth{"style", i, "", " next style"}, "style");
-        style.styleName =
-            readCountedString(part, style.record.nameBytes, r.offset() + 246, Nth{"style", i, "name of "});
+        requireNumber(fields.nextNumber, styleCount, r.offset() + 244, Nth{"style", i, "", " next style"},
+                      "style");
+        const Nth nameWhat{"style", i, "name of "};
+        if (!keepStyles) {
+            takeCountedString(part, fields.nameBytes, r.offset() + 246, nameWhat);
+            continue;
+        }
+        style.styleName = readCountedString(part, fields.nameBytes, r.offset() + 246, nameWhat);
         doc.styles.push_back(std::move(style));
     }
     if (part.remaining() != 0) {
@@ -518,7 +548,8 @@ void readDocumentPart(StreamCursor& part, DecodedDocument& doc) {
 // The numbers that refer to the style list or to link ids of any block; the first in stream order.
 void checkDocumentReferences(const DecodedDocument& doc, const std::vector<BlockTrace>& traces) {
     std::vector<StreamFault> faults;
-    const size_t styleCount = doc.styles.size();
+    // Every style was read, kept or not.
+    const size_t styleCount = doc.docInfo.styleCount;
     std::map<uint16_t, size_t> linkIds;
     for (size_t k = 0; k < doc.textBlocks.size(); ++k) {
         const DecodedTextBlock& b = doc.textBlocks[k];
@@ -572,7 +603,7 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
                             [](const StreamFault& a, const StreamFault& b) { return a.offset < b.offset; });
 }
 
-DecodedDocument decodeDocument(const uint8_t* data, size_t size) {
+DecodedDocument decodeDocument(const uint8_t* data, size_t size, bool keepStyles) {
     DecodedDocument doc;
     StreamCursor in(data, 0, size, "the input");
     const StreamRecord<14> header = in.take<14>("header");
@@ -607,7 +638,7 @@ DecodedDocument decodeDocument(const uint8_t* data, size_t size) {
                                          " left)");
     }
     StreamCursor part = rest.window(doc.documentSize, "document part", "the document part");
-    readDocumentPart(part, doc);
+    readDocumentPart(part, doc, keepStyles);
     const size_t sectionOffset = rest.offset();
     const uint16_t section = rest.u16("section marker");
     if (section != 0) {
@@ -621,15 +652,23 @@ DecodedDocument decodeDocument(const uint8_t* data, size_t size) {
     return doc;
 }
 
-}  // namespace
-
-DecodeResult decodeStream(const uint8_t* data, size_t size) {
+DecodeResult decode(const uint8_t* data, size_t size, bool keepStyles) {
     if (data == nullptr && size != 0) return DecodeResult(DecodeError{0, "no bytes given"});
     try {
-        return DecodeResult(decodeDocument(data, size));
+        return DecodeResult(decodeDocument(data, size, keepStyles));
     } catch (const StreamFault& fault) {
         return DecodeResult(DecodeError{fault.offset, fault.message});
     }
+}
+
+}  // namespace
+
+DecodeResult decodeStream(const uint8_t* data, size_t size) {
+    return decode(data, size, true);
+}
+
+DecodeResult decodeStreamWithoutStyles(const uint8_t* data, size_t size) {
+    return decode(data, size, false);
 }
 
 }  // namespace qdhost
