@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "host/stream_cursor.h"
@@ -253,10 +254,15 @@ void reserveFor(List& list, size_t count, size_t bytes, const StreamCursor& in) 
 // Where the records lie whose numbers can only be judged once the whole document is read.
 struct BlockTrace {
     size_t flagsOffset = 0;
-    std::vector<size_t> runOffsets;
-    std::vector<size_t> runStyleOffsets;
-    std::vector<size_t> paragraphStyleOffsets;
+    // Runs and the style parts lie one after the other from where they start; none when absent.
+    std::optional<size_t> runsAt;
+    std::optional<size_t> runStylesAt;
+    std::optional<size_t> paragraphStylesAt;
     std::vector<size_t> linkOffsets;
+
+    size_t runOffset(size_t i) const { return *runsAt + 20 * i; }
+    size_t runStyleOffset(size_t i) const { return *runStylesAt + 18 * i; }
+    size_t paragraphStyleOffset(size_t i) const { return *paragraphStylesAt + 18 * i; }
 };
 
 struct ParsedBlock {
@@ -291,7 +297,7 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
     }
 
     reserveFor(b.runs, runCount, 20, body);
-    reserveFor(parsed.trace.runOffsets, runCount, 20, body);
+    parsed.trace.runsAt = body.offset();
     for (size_t i = 0; i < runCount; ++i) {
         const Nth what{"run", i};
         const StreamRecord<20> r = body.take<20>(what);
@@ -312,7 +318,6 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
         requireZero<20, 6, 2>(r, what);
         requireZero<20, 14, 1>(r, what);
         b.runs.push_back(run);
-        parsed.trace.runOffsets.push_back(r.offset());
     }
 
     reserveFor(b.fonts, fontCount, 50, body);
@@ -406,23 +411,21 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
     }
 
     if (b.flags & kBlockFlagRunStyles) {
-        reserveFor(parsed.trace.runStyleOffsets, runCount, 18, body);
+        parsed.trace.runStylesAt = body.offset();
         for (size_t i = 0; i < runCount; ++i) {
             const Nth what{"run", i, "style part of "};
             const StreamRecord<18> r = body.take<18>(what);
             b.runs[i].charStyleNumber = r.u16<0>();
             requireZero<18, 2, 16>(r, what);
-            parsed.trace.runStyleOffsets.push_back(r.offset());
         }
     }
     if (b.flags & kBlockFlagParagraphStyles) {
-        reserveFor(parsed.trace.paragraphStyleOffsets, paragraphCount, 18, body);
+        parsed.trace.paragraphStylesAt = body.offset();
         for (size_t i = 0; i < paragraphCount; ++i) {
             const Nth what{"paragraph", i, "style part of "};
             const StreamRecord<18> r = body.take<18>(what);
             b.paragraphs[i].paraStyleNumber = r.u16<0>();
             requireZero<18, 2, 16>(r, what);
-            parsed.trace.paragraphStyleOffsets.push_back(r.offset());
         }
     }
 
@@ -566,16 +569,16 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
             faults.push_back({t.flagsOffset, prefix() + "flags " + hex(b.flags) +
                                                  " carry style parts but the document has no styles"});
         }
-        for (size_t i = 0; i < t.runStyleOffsets.size(); ++i) {
+        for (size_t i = 0; t.runStylesAt && i < b.runs.size(); ++i) {
             if (b.runs[i].charStyleNumber > styleCount) {
-                faults.push_back({t.runStyleOffsets[i], prefix() + nth("run", i) + " refers to style " +
-                                                            num(b.runs[i].charStyleNumber) + " of " +
-                                                            num(styleCount)});
+                faults.push_back({t.runStyleOffset(i), prefix() + nth("run", i) + " refers to style " +
+                                                           num(b.runs[i].charStyleNumber) + " of " +
+                                                           num(styleCount)});
             }
         }
-        for (size_t i = 0; i < t.paragraphStyleOffsets.size(); ++i) {
+        for (size_t i = 0; t.paragraphStylesAt && i < b.paragraphs.size(); ++i) {
             if (b.paragraphs[i].paraStyleNumber > styleCount) {
-                faults.push_back({t.paragraphStyleOffsets[i],
+                faults.push_back({t.paragraphStyleOffset(i),
                                   prefix() + nth("paragraph", i) + " refers to style " +
                                       num(b.paragraphs[i].paraStyleNumber) + " of " + num(styleCount)});
             }
@@ -592,9 +595,9 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
         for (size_t i = 0; i < b.runs.size(); ++i) {
             const uint16_t id = b.runs[i].linkId;
             if (id != 0 && linkIds.find(id) == linkIds.end()) {
-                faults.push_back({traces[k].runOffsets[i] + 12, nth("text block", k) + ": " + nth("run", i) +
-                                                                    " refers to link id " + num(id) +
-                                                                    ", which no link of the document has"});
+                faults.push_back({traces[k].runOffset(i) + 12, nth("text block", k) + ": " + nth("run", i) +
+                                                                   " refers to link id " + num(id) +
+                                                                   ", which no link of the document has"});
             }
         }
     }
