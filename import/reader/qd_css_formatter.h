@@ -12,7 +12,7 @@
 #include "import/css/css_rule_map.h"
 #include "import/dom/dom_types.h"
 #include "import/dtd/dtd_reader.h"
-#include "import/tables/cell_documents.h"
+#include "import/tables/cell_measuring.h"
 #include "import/tables/table_context.h"
 #include "common/qd_reader.h"
 
@@ -99,7 +99,7 @@ class QdCssFormatter : public QdReader {
     std::unique_ptr<DtdStyleSettler> dtdStyleSettler;
     std::vector<std::shared_ptr<TableContext>> tableStack;
     // What the cells of every table are measured with.
-    CellDocuments cellDocuments;
+    CellMeasuring cellMeasuring;
     bool paragraphPending = false;
     bool skipText = false;
     IXMLDOMNodePtr documentNode;

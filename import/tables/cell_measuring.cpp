@@ -1,14 +1,16 @@
-#include "import/tables/cell_documents.h"
+#include "import/tables/cell_measuring.h"
 
 #include <cstring>
 
+#include "frame/global_block_output.h"
 #include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
+#include "model/writer/qd_fmt_writer.h"
 
-CellDocuments::CellDocuments() = default;
-CellDocuments::~CellDocuments() = default;
+CellMeasuring::CellMeasuring() = default;
+CellMeasuring::~CellMeasuring() = default;
 
-FmtObject& CellDocuments::extract(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to) {
+FmtObject& CellMeasuring::extract(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to) {
     if (from >= to) {
         if (!empty_) empty_ = std::make_unique<FmtObject>(kFmtVersion);
         return *empty_;
@@ -21,7 +23,25 @@ FmtObject& CellDocuments::extract(const QdCssFormatter& reader, std::uint16_t fr
     return *range_;
 }
 
-bool CellDocuments::stillCopies(const StyleList& styles) {
+HGLOBAL CellMeasuring::write(FmtObject& document) {
+    GlobalBlockOutput output;
+    // The stream leaves the output before the output goes, on every way out.
+    struct Detach {
+        std::ostream& stream;
+        ~Detach() { stream.rdbuf(nullptr); }
+    } detach{stream_};
+    // A new buffer also clears what the last block's writing left in the stream's state.
+    stream_.rdbuf(&output);
+    bool written = false;
+    {
+        QDFmtWriter writer(stream_);
+        writer.visitFmtObject(document);
+        written = stream_ && writer.good();
+    }
+    return written ? output.release() : nullptr;
+}
+
+bool CellMeasuring::stillCopies(const StyleList& styles) {
     if (copied_.size() != styles.size()) return false;
     for (std::size_t i = 0; i < styles.size(); ++i) {
         const StyleDefBase& style = *styles[i];
@@ -35,7 +55,7 @@ bool CellDocuments::stillCopies(const StyleList& styles) {
     return true;
 }
 
-void CellDocuments::copyStyles(const StyleList& styles) {
+void CellMeasuring::copyStyles(const StyleList& styles) {
     // Nothing counts as copied until the list is.
     copied_.clear();
     rebuildStyleDefs(*range_, styles);
