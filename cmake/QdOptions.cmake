@@ -14,12 +14,14 @@ if(QD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 # The fuzzing build (clang only): every object carries libFuzzer's coverage hooks; the targets under
-# tests/fuzz link its driver.
+# tests/fuzz link its driver. Its bounds on hostile input may be tighter, so that the fuzzer's time
+# goes to the grammar rather than to inputs that only multiply text up to a bound.
 if(QD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QD_FUZZ needs clang")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 # Modules are linked with every symbol resolved, except under clang's sanitizers: there the
 # sanitizer runtime lives in the program that loads the module.

@@ -99,15 +99,24 @@ bool inRanges(const Range (&ranges)[N], char16_t c) {
     return after != std::begin(ranges) && c <= (after - 1)->last;
 }
 
+// Below 0x80 the only letters are the Latin ones and the only other name characters the digits and
+// ".-_:": names are nearly always ASCII, and the range tables are searched only past it.
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 }  // namespace
 
 bool isXmlLetter(char16_t c) {
+    if (c < 0x80) return isAsciiLetter(c);
     return inRanges(kBaseChars, c) || inRanges(kIdeographics, c);
 }
 
 bool isXmlNameChar(char16_t c) {
-    return isXmlLetter(c) || inRanges(kDigits, c) || c == u'.' || c == u'-' || c == u'_' || c == u':' ||
-           inRanges(kCombiningChars, c) || inRanges(kExtenders, c);
+    if (c < 0x80)
+        return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_' ||
+               c == u':';
+    return isXmlLetter(c) || inRanges(kDigits, c) || inRanges(kCombiningChars, c) || inRanges(kExtenders, c);
 }
 
 bool isXmlPubidChar(char16_t c) {

@@ -12,7 +12,13 @@ namespace dtdlimits {
 inline constexpr int kMaxReferenceNesting = 32;
 // Replacement text of entities inserted into the text by one parse, in UTF-16 units: bounds the
 // growth that entities referring to entities several times over would cause.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzzing build stops entities multiplying far sooner: an input that reaches the bound costs what
+// the fuzzer would otherwise spend on thousands of inputs, and the bound's own path is the same.
+inline constexpr std::size_t kMaxSplicedUnits = std::size_t{1} << 15;
+#else
 inline constexpr std::size_t kMaxSplicedUnits = std::size_t{1} << 21;
+#endif
 // Groups inside groups of one content model.
 inline constexpr int kMaxGroupNesting = 100;
 // Included conditional sections inside included sections.

@@ -1,4 +1,5 @@
 // The scanner: characters and their flags as the grammar reads them.
+#include "import/dtd/dtd_char_classes.h"
 #include "tests/dtd/dtd_fixture.h"
 
 namespace {
@@ -37,6 +38,35 @@ TEST(DtdScanner, CharactersAsRead) {
         {"a NUL ends the text", std::u16string(u"a\0b", 3), "a/0"},
     };
     for (const auto& c : cases) EXPECT_EQ(scan(c.text, false), c.read) << c.what;
+}
+
+// Letters and name characters on both sides of 0x80, where the ASCII classes give way to the tables.
+TEST(DtdScanner, NameCharacterClasses) {
+    for (char16_t c = 0; c < 0x80; ++c) {
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool nameChar =
+            letter || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_' || c == u':';
+        EXPECT_EQ(isXmlLetter(c), letter) << int{c};
+        EXPECT_EQ(isXmlNameChar(c), nameChar) << int{c};
+    }
+    const struct {
+        char16_t c;
+        bool letter;
+        bool nameChar;
+    } cases[] = {
+        {0x00B7, false, true},   // extender
+        {0x00C0, true, true},    // base character
+        {0x00D7, false, false},  // between two base ranges
+        {0x0300, false, true},   // combining character
+        {0x0660, false, true},   // digit
+        {0x3007, true, true},    // ideographic
+        {0x4E00, true, true},    // ideographic
+        {0xFFFD, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isXmlLetter(c.c), c.letter) << int{c.c};
+        EXPECT_EQ(isXmlNameChar(c.c), c.nameChar) << int{c.c};
+    }
 }
 
 TEST(DtdScanner, ReferencesAndCommentsExpanded) {
