@@ -49,6 +49,26 @@ TEST(DomCharScan, AllowedTextOfEveryLengthPasses) {
     }
 }
 
+// Every C0 control but tab, LF and CR is found, wherever it stands in the blocks the scan takes
+// together, in UTF-8 and in a declared single-byte encoding alike.
+TEST(DomCharScan, EachControlByteAtEveryPositionOfABlock) {
+    const std::string heads[] = {"<a>", "<?xml version='1.0' encoding='windows-1252'?><a>"};
+    for (const std::string& head : heads) {
+        for (unsigned c = 0; c < 0x20; ++c) {
+            const bool allowed = c == 0x09 || c == 0x0A || c == 0x0D;
+            for (std::size_t run = 60; run <= 132; ++run) {
+                const std::string before = head + std::string(run, 'x');
+                const std::string bytes = before + static_cast<char>(c) + std::string(70, 'y') + "</a>";
+                auto found = findIllegalCharacter(bytes);
+                EXPECT_EQ(found.has_value(), !allowed) << c << " after " << run << " in " << head;
+                if (found) {
+                    EXPECT_EQ(found->offset, before.size()) << c << " after " << run << " in " << head;
+                }
+            }
+        }
+    }
+}
+
 // Declared single-byte encodings take every byte from 0x80 up; the C0 controls stay illegal.
 TEST(DomCharScan, DeclaredSingleByteEncodingTakesHighBytes) {
     const std::string head = "<?xml version='1.0' encoding='ISO-8859-1'?>\n<a>";

@@ -39,13 +39,13 @@ TEST(Utf, Utf8ToUtf16) {
     }
 }
 
-// ASCII is converted a block at a time, a short tail as the last block over what was done: every
-// case must read the same wherever it falls against the blocks, with ASCII runs of any length on
-// either side, and never write past the room it was given.
+// ASCII is converted two blocks or one at a time, a short tail as the last block over what was
+// done: every case must read the same wherever it falls against the blocks, with ASCII runs of any
+// length on either side, and never write past the room it was given.
 TEST(Utf, Utf8ToUtf16AtEveryOffsetWithinAsciiRuns) {
     for (const Utf8Case& c : kUtf8Cases) {
-        for (std::size_t before = 0; before <= 17; ++before) {
-            for (std::size_t after = 0; after <= 17; ++after) {
+        for (std::size_t before = 0; before <= 35; ++before) {
+            for (std::size_t after = 0; after <= 35; ++after) {
                 const std::string head(before, 'h');
                 const std::string tail(after, 't');
                 const std::string text = head + c.utf8 + tail;

@@ -131,46 +131,56 @@ size_t utf8Character(std::string_view bytes, unsigned* value) {
 }
 
 #if defined(__SSE2__)
-// The bytes of the sixteen at `in` that need a closer look, as bits: the C0 controls XML does not
-// allow and, when `high` is set, every byte from 0x80 up.
-[[gnu::always_inline]] inline unsigned unplainBytes(const unsigned char* in, __m128i high) {
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i tab = _mm_set1_epi8(0x9), lf = _mm_set1_epi8(0xA), cr = _mm_set1_epi8(0xD);
+// The top bit set in the bytes of the sixteen at `in` that need a closer look: the C0 controls XML
+// does not allow and, in UTF-8, every byte from 0x80 up.
+template <bool Utf8>
+[[gnu::always_inline]] inline __m128i unplainBytes(const unsigned char* in) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    // Signed: bytes from 0x80 up count as below the space too, unless they are allowed.
-    const __m128i below = _mm_andnot_si128(_mm_andnot_si128(high, block), _mm_cmplt_epi8(block, space));
-    const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)),
-                                         _mm_cmpeq_epi8(block, cr));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, below)));
+    // Signed: bytes from 0x80 up count as below the space too. In other encodings they are taken
+    // off again: their top bit is clear in the complement of the block.
+    __m128i below = _mm_cmplt_epi8(block, _mm_set1_epi8(0x20));
+    if (!Utf8) below = _mm_andnot_si128(block, below);
+    // Tab and CR are the two bytes that OR 0x04 makes 0x0D; LF is looked for alone.
+    const __m128i allowed =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x04)), _mm_set1_epi8(0x0D)),
+                     _mm_cmpeq_epi8(block, _mm_set1_epi8(0x0A)));
+    return _mm_andnot_si128(allowed, below);
+}
+
+template <bool Utf8>
+[[gnu::always_inline]] inline unsigned unplainMask(const unsigned char* in) {
+    return static_cast<unsigned>(_mm_movemask_epi8(unplainBytes<Utf8>(in)));
 }
 #endif
 
 // How many bytes from the start need no closer look: ASCII other than the C0 controls XML does
-// not allow, and in encodings other than UTF-8 also every byte from 0x80 up. Sixty-four at a time,
-// then sixteen.
-size_t plainRun(std::string_view bytes, bool utf8) {
+// not allow, and in encodings other than UTF-8 also every byte from 0x80 up. Sixty-four at a time
+// with one test, then sixteen.
+template <bool Utf8>
+size_t plainRunOf(std::string_view bytes) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
 #if defined(__SSE2__)
-    // All ones where a byte from 0x80 up needs a closer look.
-    const __m128i high = utf8 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
     for (; i + 64 <= n; i += 64) {
-        const std::uint64_t unplain = std::uint64_t{unplainBytes(in + i, high)} |
-                                      std::uint64_t{unplainBytes(in + i + 16, high)} << 16 |
-                                      std::uint64_t{unplainBytes(in + i + 32, high)} << 32 |
-                                      std::uint64_t{unplainBytes(in + i + 48, high)} << 48;
-        if (unplain != 0) return i + static_cast<size_t>(__builtin_ctzll(unplain));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(unplainBytes<Utf8>(in + i), unplainBytes<Utf8>(in + i + 16)),
+                         _mm_or_si128(unplainBytes<Utf8>(in + i + 32), unplainBytes<Utf8>(in + i + 48)));
+        if (_mm_movemask_epi8(any) != 0) break;
     }
     for (; i + 16 <= n; i += 16)
-        if (unsigned unplain = unplainBytes(in + i, high))
+        if (unsigned unplain = unplainMask<Utf8>(in + i))
             return i + static_cast<size_t>(__builtin_ctz(unplain));
 #endif
     for (; i < n; ++i) {
         unsigned c = in[i];
-        if (c >= 0x80 ? utf8 : c < 0x20 && !allowedControl(c)) break;
+        if (c >= 0x80 ? Utf8 : c < 0x20 && !allowedControl(c)) break;
     }
     return i;
+}
+
+size_t plainRun(std::string_view bytes, bool utf8) {
+    return utf8 ? plainRunOf<true>(bytes) : plainRunOf<false>(bytes);
 }
 
 // The line and column of the character at the offset; everything before it is allowed.

@@ -77,6 +77,20 @@ std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     if (n >= 16) {
+        // Long runs go thirty-two bytes a time with one test.
+        for (; i + 32 <= n; i += 32) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(first, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(first, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), _mm_unpacklo_epi8(second, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 24), _mm_unpackhi_epi8(second, zero));
+            if (_mm_movemask_epi8(_mm_or_si128(first, second)) != 0) {
+                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(first)) |
+                                      static_cast<unsigned>(_mm_movemask_epi8(second)) << 16;
+                return i + static_cast<std::size_t>(__builtin_ctz(high));
+            }
+        }
         for (; i + 16 <= n; i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
