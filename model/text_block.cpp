@@ -170,7 +170,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
         // Appends mostly repeat the styles of a recent one: then their fonts are in already.
         std::size_t entry = findStyledFonts(*charStyle, *paraStyle);
         if (entry == kNone) {
-            const StyleRecord& own = charStyle->record();
+            const StyleRecord& own = std::as_const(*charStyle).record();
             const std::size_t charFont =
                 enterFont(own.fontRecord, own.fontRecordExt, own.colour, own.background);
             checkLimit(n);
@@ -194,7 +194,7 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
         } else {
             runStyle_ = charStyle;
             const std::uint16_t number = charStyle->registerNumberIn(*owner_);
-            const StyleRecord& own = charStyle->record();
+            const StyleRecord& own = std::as_const(*charStyle).record();
             const bool ownFace = (own.charPresence & CharPresence::kFaceName) != 0;
             const StyledFonts& fonts = kept.styledFonts[entry];
             const std::size_t position = ownFace ? fonts.charFont : fonts.mergedFont;

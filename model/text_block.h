@@ -146,7 +146,8 @@ class TextBlock {
 
     // What a styled append with a character style on a paragraph style enters: the fonts follow from
     // the two records alone, so while neither changes, the next such append enters nothing new. Text
-    // mostly switches between a few pairs (a paragraph's own style and those of its inline elements).
+    // mostly switches between a few pairs (a paragraph's own style and those of its inline elements):
+    // a paragraph with half a dozen kinds of inline element, nested ones among them, still finds all.
     struct StyledFonts {
         const StyleDefBase* charStyle = nullptr;  // none: an empty entry
         const StyleDefBase* paraStyle = nullptr;
@@ -160,7 +161,7 @@ class TextBlock {
         std::size_t mergedFont = 0;  // position of the merged font
         FontDef merged{FontRecord{}, FontRecordExt{}, 0, 0};
     };
-    static constexpr std::size_t kStyledFontsKept = 4;
+    static constexpr std::size_t kStyledFontsKept = 8;
 
     // The part of a style record that its paragraphs' font and format come from.
     using FormatPart =

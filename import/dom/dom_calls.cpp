@@ -48,13 +48,6 @@ bool isSameNode(IUnknown* a, IUnknown* b) {
     return ua.GetInterfacePtr() == ub.GetInterfacePtr();
 }
 
-LONG nodeType(IXMLDOMNode* node) {
-    require(node);
-    DOMNodeType type = NODE_INVALID;
-    check(node->get_nodeType(&type));
-    return static_cast<LONG>(type);
-}
-
 std::u16string nodeName(IXMLDOMNode* node) {
     require(node);
     BSTR raw = nullptr;
@@ -82,35 +75,6 @@ IXMLDOMDocumentPtr ownerDocument(IXMLDOMNode* node) {
     IXMLDOMDocumentPtr doc;
     check(node->get_ownerDocument(&doc));
     return doc;
-}
-
-bool hasChildNodes(IXMLDOMNode* node) {
-    require(node);
-    VARIANT_BOOL has = VARIANT_FALSE;
-    check(node->hasChildNodes(&has));
-    return has != VARIANT_FALSE;
-}
-
-IXMLDOMNodeListPtr childNodes(IXMLDOMNode* node) {
-    require(node);
-    IXMLDOMNodeListPtr list;
-    check(node->get_childNodes(&list));
-    require(list.GetInterfacePtr());
-    return list;
-}
-
-LONG listLength(IXMLDOMNodeList* list) {
-    require(list);
-    LONG length = 0;
-    check(list->get_length(&length));
-    return length;
-}
-
-IXMLDOMNodePtr listItem(IXMLDOMNodeList* list, LONG index) {
-    require(list);
-    IXMLDOMNodePtr item;
-    check(list->get_item(index, &item));
-    return item;
 }
 
 void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child) {

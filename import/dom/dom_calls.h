@@ -32,19 +32,45 @@ IXMLDOMNodePtr asNode(IXMLDOMDocument* doc);
 // Two pointers name one node when their IUnknown interfaces are equal.
 bool isSameNode(IUnknown* a, IUnknown* b);
 
-// Nodes.
-LONG nodeType(IXMLDOMNode* node);
+// Nodes. The calls the walk makes for every node are inline.
+inline LONG nodeType(IXMLDOMNode* node) {
+    require(node);
+    DOMNodeType type = NODE_INVALID;
+    check(node->get_nodeType(&type));
+    return static_cast<LONG>(type);
+}
 // The name up to its first NUL.
 std::u16string nodeName(IXMLDOMNode* node);
 IXMLDOMNodePtr parentNode(IXMLDOMNode* node);
 // The parent, which must exist.
 IXMLDOMNodePtr requiredParentNode(IXMLDOMNode* node);
 IXMLDOMDocumentPtr ownerDocument(IXMLDOMNode* node);
-bool hasChildNodes(IXMLDOMNode* node);
+inline bool hasChildNodes(IXMLDOMNode* node) {
+    require(node);
+    VARIANT_BOOL has = VARIANT_FALSE;
+    check(node->hasChildNodes(&has));
+    return has != VARIANT_FALSE;
+}
 // The child list, which must exist.
-IXMLDOMNodeListPtr childNodes(IXMLDOMNode* node);
-LONG listLength(IXMLDOMNodeList* list);
-IXMLDOMNodePtr listItem(IXMLDOMNodeList* list, LONG index);
+inline IXMLDOMNodeListPtr childNodes(IXMLDOMNode* node) {
+    require(node);
+    IXMLDOMNodeListPtr list;
+    check(node->get_childNodes(&list));
+    require(list.GetInterfacePtr());
+    return list;
+}
+inline LONG listLength(IXMLDOMNodeList* list) {
+    require(list);
+    LONG length = 0;
+    check(list->get_length(&length));
+    return length;
+}
+inline IXMLDOMNodePtr listItem(IXMLDOMNodeList* list, LONG index) {
+    require(list);
+    IXMLDOMNodePtr item;
+    check(list->get_item(index, &item));
+    return item;
+}
 void appendChild(IXMLDOMNode* parent, IXMLDOMNode* child);
 // Replaces the node's content by the text.
 void putText(IXMLDOMNode* node, std::u16string_view text);

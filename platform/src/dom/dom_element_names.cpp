@@ -10,13 +10,21 @@ namespace qd::dom {
 const std::u16string* ElementNames::find(const xmlChar* name) noexcept {
     // A pointer the dictionary owned when it was kept still holds the same name: the dictionary
     // gives no room back before the document goes, and the tree goes first.
-    if (auto known = names_.find(name); known != names_.end()) return &known->second;
-    if (!name || !doc_ || !doc_->dict || xmlDictOwns(doc_->dict, name) != 1) return nullptr;
-    try {
-        return &names_.emplace(name, qd::utf8ToUtf16(reinterpret_cast<const char*>(name))).first->second;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    if (name == lastName_ && name) return lastFound_;
+    const std::u16string* found = nullptr;
+    if (auto known = names_.find(name); known != names_.end()) {
+        found = &known->second;
+    } else {
+        if (!name || !doc_ || !doc_->dict || xmlDictOwns(doc_->dict, name) != 1) return nullptr;
+        try {
+            found = &names_.emplace(name, qd::utf8ToUtf16(reinterpret_cast<const char*>(name))).first->second;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
+    lastName_ = name;
+    lastFound_ = found;
+    return found;
 }
 
 }  // namespace qd::dom

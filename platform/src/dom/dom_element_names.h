@@ -24,6 +24,9 @@ class ElementNames {
   private:
     xmlDocPtr doc_;
     std::unordered_map<const xmlChar*, std::u16string> names_;
+    // Siblings mostly share their name: the last one found answers without a search.
+    const xmlChar* lastName_ = nullptr;
+    const std::u16string* lastFound_ = nullptr;
 };
 
 }  // namespace qd::dom
