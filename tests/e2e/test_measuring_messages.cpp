@@ -2,11 +2,8 @@
 // change what the host window is sent. A recording window hashes every block it is sent and passes the
 // message on to the host's own measuring window, so the import goes on as it would without it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "e2e_harness.h"
@@ -15,7 +12,8 @@
 #include "qdplatform/qdextras.h"
 #include "tests/support/document_shapes.h"
 #include "tests/support/half_em_measurer.h"
-#include "tests/support/stylesheet_url.h"
+#include "tests/support/in_directory.h"
+#include "tests/support/stylesheet_folder.h"
 
 namespace {
 
@@ -72,44 +70,6 @@ class RecordingWindow {
     HWND window_;
 };
 
-// The stylesheets in a folder of this process's own; where they sit is not part of any stream.
-class StylesheetFolder {
-  public:
-    StylesheetFolder()
-        : dir_(std::filesystem::temp_directory_path() / ("qd-measuring-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(dir_);
-    }
-    ~StylesheetFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    StylesheetFolder(const StylesheetFolder&) = delete;
-    StylesheetFolder& operator=(const StylesheetFolder&) = delete;
-
-    std::string write(const char* name, const std::string& text) const {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return testhost::stylesheetUrl(path.string());
-    }
-
-  private:
-    std::filesystem::path dir_;
-};
-
-// A document from bytes names the current directory as its folder, which the stream holds.
-class InDirectory {
-  public:
-    explicit InDirectory(const std::filesystem::path& dir) : before_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~InDirectory() { std::filesystem::current_path(before_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-  private:
-    std::filesystem::path before_;
-};
-
 // Tables whose cells hold styled runs in several fonts, paragraphs and list items, nested tables,
 // empty cells, and elements whose styles enter the document's list only in the middle of a table.
 const char kMixedStylesheet[] =
@@ -150,8 +110,8 @@ std::string mixedDocument(const std::string& cssUrl) {
 TEST(MeasuringMessages, EveryTableDocumentSendsTheSameBlocksAsBefore) {
     if (!e2e::stylesheetsAreRead()) GTEST_SKIP() << "this build reads no stylesheets";
     e2e::ComApartment apartment;
-    const InDirectory root("/");
-    const StylesheetFolder folder;
+    const testhost::InDirectory root("/");
+    const testhost::StylesheetFolder folder("qd-measuring-");
     const std::string table = folder.write("table.css", shapes::tableStylesheet());
     const std::string styled = folder.write("styled.css", shapes::styledStylesheet());
     const std::string mixed = folder.write("mixed.css", kMixedStylesheet);
