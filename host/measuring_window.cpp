@@ -90,7 +90,8 @@ LRESULT MeasuringWindow::measure(HGLOBAL block, RECT* rect) {
     if (rect == nullptr) return 0;
     const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(block));
     if (bytes == nullptr) return 0;
-    const DecodeResult decoded = decodeStream(bytes, GlobalSize(block));
+    // What the window answers depends on the text blocks only, once the whole stream has proved sound.
+    const DecodeResult decoded = decodeStreamWithoutStyles(bytes, GlobalSize(block));
     GlobalUnlock(block);
     if (!decoded) return 0;
     const Extent extent = measureDocument(decoded.document(), measurer_);

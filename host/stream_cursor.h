@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace qdhost {
@@ -61,14 +63,18 @@ class StreamRecord {
     template <size_t Off, typename Array>
     void copyTo(Array& out) const {
         static_assert(Off + sizeof(out) <= N);
-        for (size_t i = 0; i < out.size(); ++i) {
-            using Unit = typename Array::value_type;
-            Unit unit = 0;
-            for (size_t b = 0; b < sizeof(Unit); ++b) {
-                unit = static_cast<Unit>(unit | static_cast<Unit>(bytes_[Off + i * sizeof(Unit) + b])
-                                                    << (8 * b));
+        using Unit = typename Array::value_type;
+        if constexpr (sizeof(Unit) == 1) {
+            std::memcpy(out.data(), bytes_ + Off, out.size());
+        } else {
+            for (size_t i = 0; i < out.size(); ++i) {
+                Unit unit = 0;
+                for (size_t b = 0; b < sizeof(Unit); ++b) {
+                    unit = static_cast<Unit>(unit | static_cast<Unit>(bytes_[Off + i * sizeof(Unit) + b])
+                                                        << (8 * b));
+                }
+                out[i] = unit;
             }
-            out[i] = unit;
         }
     }
     // A part of this record as a record of its own.
@@ -83,17 +89,29 @@ class StreamRecord {
     size_t offset_;
 };
 
+// What a read is called in messages: text, or a function that puts the text together, which is only
+// called when a message is due, so a stream without faults builds no names.
+template <class What>
+std::string nameOf(const What& what) {
+    if constexpr (std::is_invocable_v<const What&>) {
+        return what();
+    } else {
+        return std::string(what);
+    }
+}
+
 class StreamCursor {
   public:
-    // Reads bytes [begin, end) of data; limit names the range in messages ("the input").
-    StreamCursor(const uint8_t* data, size_t begin, size_t end, std::string limit)
-        : data_(data), pos_(begin), end_(end), limit_(std::move(limit)) {}
+    // Reads bytes [begin, end) of data; limit names the range in messages ("the input"), followed by
+    // the range's size when sized is set.
+    StreamCursor(const uint8_t* data, size_t begin, size_t end, const char* limit, bool sized = false)
+        : data_(data), pos_(begin), begin_(begin), end_(end), limit_(limit), sized_(sized) {}
 
     size_t offset() const { return pos_; }
     size_t remaining() const { return end_ - pos_; }
 
-    template <size_t N>
-    StreamRecord<N> take(std::string_view what) {
+    template <size_t N, class What>
+    StreamRecord<N> take(const What& what) {
         require(N, what);
         StreamRecord<N> record(data_ + pos_, pos_);
         pos_ += N;
@@ -101,36 +119,51 @@ class StreamCursor {
     }
 
     // The next count bytes, to be read unit by unit by the caller.
-    const uint8_t* takeBytes(size_t count, std::string_view what) {
+    template <class What>
+    const uint8_t* takeBytes(size_t count, const What& what) {
         require(count, what);
         const uint8_t* bytes = data_ + pos_;
         pos_ += count;
         return bytes;
     }
 
-    uint16_t u16(std::string_view what) { return take<2>(what).template u16<0>(); }
-    uint32_t u32(std::string_view what) { return take<4>(what).template u32<0>(); }
+    template <class What>
+    uint16_t u16(const What& what) {
+        return take<2>(what).template u16<0>();
+    }
+    template <class What>
+    uint32_t u32(const What& what) {
+        return take<4>(what).template u32<0>();
+    }
 
-    // The next count bytes as a range of their own, with its own name for messages.
-    StreamCursor window(size_t count, std::string_view what, std::string limit) {
+    // The next count bytes as a range of their own, named `limit` and its size in messages.
+    template <class What>
+    StreamCursor window(size_t count, const What& what, const char* limit) {
         require(count, what);
-        StreamCursor inner(data_, pos_, pos_ + count, std::move(limit));
+        StreamCursor inner(data_, pos_, pos_ + count, limit, true);
         pos_ += count;
         return inner;
     }
 
   private:
-    void require(size_t count, std::string_view what) const {
-        if (count > remaining()) {
-            throwStreamFault(pos_, std::string(what) + " needs " + std::to_string(count) + " bytes, " +
-                                       std::to_string(remaining()) + " left in " + limit_);
-        }
+    template <class What>
+    void require(size_t count, const What& what) const {
+        if (count > remaining()) fault(count, nameOf(what));
+    }
+
+    [[noreturn]] void fault(size_t count, const std::string& what) const {
+        std::string limit = limit_;
+        if (sized_) limit += " (size " + std::to_string(end_ - begin_) + ")";
+        throwStreamFault(pos_, what + " needs " + std::to_string(count) + " bytes, " +
+                                   std::to_string(remaining()) + " left in " + limit);
     }
 
     const uint8_t* data_;
     size_t pos_;
+    size_t begin_;
     size_t end_;
-    std::string limit_;
+    const char* limit_;
+    bool sized_;
 };
 
 }  // namespace qdhost

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "host/stream_cursor.h"
@@ -40,6 +41,21 @@ std::string nth(std::string_view what, size_t index) {
     return std::string(what) + " " + num(index + 1);
 }
 
+// The name of a numbered record ("style part of run 3", "row 2 cell 1", "style 4 parent") kept as its
+// parts, and put together only when a message needs it.
+struct Nth {
+    const char* noun;
+    size_t index;
+    const char* prefix = "";
+    const char* suffix = "";
+    const Nth* outer = nullptr;  // the record this one is part of, named first
+
+    std::string operator()() const {
+        std::string name = outer != nullptr ? (*outer)() + " " : std::string();
+        return name + prefix + nth(noun, index) + suffix;
+    }
+};
+
 std::u16string readUnits(const uint8_t* bytes, size_t units) {
     std::u16string out(units, u'\0');
     for (size_t i = 0; i < units; ++i) {
@@ -49,25 +65,37 @@ std::u16string readUnits(const uint8_t* bytes, size_t units) {
 }
 
 // A string whose byte length the stream gives elsewhere: its units then one NUL, or no bytes at
-// all for an empty string.
-std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t lengthOffset,
-                                 const std::string& what) {
-    if (byteCount == 0) return {};
-    if (byteCount % 2 != 0) throwStreamFault(lengthOffset, what + " length " + num(byteCount) + " is odd");
+// all for an empty string. Its bytes, none for an empty string.
+template <class What>
+const uint8_t* takeCountedString(StreamCursor& in, uint32_t byteCount, size_t lengthOffset,
+                                 const What& what) {
+    if (byteCount == 0) return nullptr;
+    if (byteCount % 2 != 0)
+        throwStreamFault(lengthOffset, nameOf(what) + " length " + num(byteCount) + " is odd");
     if (byteCount == 2) {
-        throwStreamFault(lengthOffset, what + " length 2 holds only a NUL; an empty string takes no bytes");
+        throwStreamFault(lengthOffset,
+                         nameOf(what) + " length 2 holds only a NUL; an empty string takes no bytes");
     }
     const size_t start = in.offset();
     const uint8_t* bytes = in.takeBytes(byteCount, what);
     const size_t units = byteCount / 2 - 1;
     if (bytes[2 * units] != 0 || bytes[2 * units + 1] != 0) {
-        throwStreamFault(start + 2 * units, what + " does not end in a NUL unit");
+        throwStreamFault(start + 2 * units, nameOf(what) + " does not end in a NUL unit");
     }
-    return readUnits(bytes, units);
+    return bytes;
+}
+
+template <class What>
+std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t lengthOffset,
+                                 const What& what) {
+    const uint8_t* bytes = takeCountedString(in, byteCount, lengthOffset, what);
+    if (bytes == nullptr) return {};
+    return readUnits(bytes, byteCount / 2 - 1);
 }
 
 // A string without a length: its units up to the NUL that ends it.
-std::u16string readTerminatedString(StreamCursor& in, const std::string& what) {
+template <class What>
+std::u16string readTerminatedString(StreamCursor& in, const What& what) {
     const size_t start = in.offset();
     std::u16string out;
     for (;;) {
@@ -75,7 +103,7 @@ std::u16string readTerminatedString(StreamCursor& in, const std::string& what) {
         if (unit == 0) break;
         out.push_back(static_cast<char16_t>(unit));
     }
-    if (out.empty()) throwStreamFault(start, what + " is empty: an empty name takes no bytes");
+    if (out.empty()) throwStreamFault(start, nameOf(what) + " is empty: an empty name takes no bytes");
     return out;
 }
 
@@ -196,33 +224,45 @@ DecodedCellFormat readCellFormat(const StreamRecord<28>& r) {
 }
 
 // Bytes [Off, Off + Count) of r are zero; the first that is not is the inconsistency.
-template <size_t N, size_t Off, size_t Count>
-void requireZero(const StreamRecord<N>& r, const std::string& what) {
+template <size_t N, size_t Off, size_t Count, class What>
+void requireZero(const StreamRecord<N>& r, const What& what) {
     const std::array<uint8_t, Count> bytes = r.template part<Off, Count>().template bytes<Count>();
     for (size_t i = 0; i < Count; ++i) {
         if (bytes[i] != 0) {
             throwStreamFault(r.offset() + Off + i,
-                             what + ": byte " + num(Off + i) + " is " + num(bytes[i]) + ", not zero");
+                             nameOf(what) + ": byte " + num(Off + i) + " is " + num(bytes[i]) + ", not zero");
         }
     }
 }
 
 // A 1-based number into a list of count entries; 0 means none.
-void requireNumber(uint32_t number, size_t count, size_t offset, const std::string& what,
+template <class What>
+void requireNumber(uint32_t number, size_t count, size_t offset, const What& what,
                    std::string_view listName) {
     if (number > count) {
-        throwStreamFault(
-            offset, what + " refers to " + std::string(listName) + " " + num(number) + " of " + num(count));
+        throwStreamFault(offset, nameOf(what) + " refers to " + std::string(listName) + " " + num(number) +
+                                     " of " + num(count));
     }
+}
+
+// Room for `count` records of `bytes` bytes each, but never for more than the bytes left can hold.
+template <class List>
+void reserveFor(List& list, size_t count, size_t bytes, const StreamCursor& in) {
+    list.reserve(std::min(count, in.remaining() / bytes));
 }
 
 // Where the records lie whose numbers can only be judged once the whole document is read.
 struct BlockTrace {
     size_t flagsOffset = 0;
-    std::vector<size_t> runOffsets;
-    std::vector<size_t> runStyleOffsets;
-    std::vector<size_t> paragraphStyleOffsets;
+    // Runs and the style parts lie one after the other from where they start; none when absent.
+    std::optional<size_t> runsAt;
+    std::optional<size_t> runStylesAt;
+    std::optional<size_t> paragraphStylesAt;
     std::vector<size_t> linkOffsets;
+
+    size_t runOffset(size_t i) const { return *runsAt + 20 * i; }
+    size_t runStyleOffset(size_t i) const { return *runStylesAt + 18 * i; }
+    size_t paragraphStyleOffset(size_t i) const { return *paragraphStylesAt + 18 * i; }
 };
 
 struct ParsedBlock {
@@ -256,8 +296,10 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
                          "flags " + hex(b.flags) + " are not 0x107 with or without 0x8 and 0x10");
     }
 
+    reserveFor(b.runs, runCount, 20, body);
+    parsed.trace.runsAt = body.offset();
     for (size_t i = 0; i < runCount; ++i) {
-        const std::string what = nth("run", i);
+        const Nth what{"run", i};
         const StreamRecord<20> r = body.take<20>(what);
         DecodedRun run;
         run.fontNumber = r.u16<0>();
@@ -269,22 +311,23 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
         run.background = r.u32<16>();
         requireNumber(run.fontNumber, fontCount, r.offset(), what, "font");
         if (run.first == 0 || uint32_t{run.first} + run.runLength > textEnd) {
-            throwStreamFault(r.offset() + 2, what + " covers " + num(run.runLength) + " characters from " +
+            throwStreamFault(r.offset() + 2, what() + " covers " + num(run.runLength) + " characters from " +
                                                  num(run.first) + ", outside the " + num(b.textLength) +
                                                  " characters of the text");
         }
         requireZero<20, 6, 2>(r, what);
         requireZero<20, 14, 1>(r, what);
         b.runs.push_back(run);
-        parsed.trace.runOffsets.push_back(r.offset());
     }
 
+    reserveFor(b.fonts, fontCount, 50, body);
     for (size_t i = 0; i < fontCount; ++i) {
-        b.fonts.push_back({readFontRecord(body.take<50>(nth("font", i))), {}});
+        b.fonts.push_back({readFontRecord(body.take<50>(Nth{"font", i})), {}});
     }
 
+    reserveFor(b.paragraphs, paragraphCount, 6, body);
     for (size_t i = 0; i < paragraphCount; ++i) {
-        const std::string what = nth("paragraph", i);
+        const Nth what{"paragraph", i};
         const StreamRecord<6> r = body.take<6>(what);
         DecodedParagraph p;
         p.formatNumber = r.u16<0>();
@@ -292,7 +335,7 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
         p.last = r.u16<4>();
         requireNumber(p.formatNumber, formatCount, r.offset(), what, "paragraph format");
         if (p.first == 0 || p.first > p.last || p.last > textEnd) {
-            throwStreamFault(r.offset() + 2, what + " spans " + num(p.first) + ".." + num(p.last) +
+            throwStreamFault(r.offset() + 2, what() + " spans " + num(p.first) + ".." + num(p.last) +
                                                  ", not a range in the " + num(b.textLength) +
                                                  " characters of the text");
         }
@@ -301,20 +344,22 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
 
     b.paraFormats.resize(formatCount);
     for (size_t i = 0; i < formatCount; ++i) {
-        readParaDefMain(body.take<62>(nth("paragraph format", i)), b.paraFormats[i]);
+        readParaDefMain(body.take<62>(Nth{"paragraph format", i}), b.paraFormats[i]);
     }
 
+    reserveFor(b.rows, rowCount, 12, body);
     for (size_t i = 0; i < rowCount; ++i) {
-        const std::string what = nth("row", i);
+        const Nth what{"row", i};
         const StreamRecord<12> r = body.take<12>(what);
         if (r.u16<0>() != kRowMarker) {
-            throwStreamFault(r.offset(), what + " begins with " + num(r.u16<0>()) + ", not 1");
+            throwStreamFault(r.offset(), what() + " begins with " + num(r.u16<0>()) + ", not 1");
         }
         DecodedRow row;
         row.cellCount = r.u16<2>();
         requireZero<12, 4, 8>(r, what);
+        reserveFor(row.cells, row.cellCount, 18, body);
         for (size_t j = 0; j < row.cellCount; ++j) {
-            const std::string cellWhat = what + " " + nth("cell", j);
+            const Nth cellWhat{"cell", j, "", "", &what};
             const StreamRecord<18> c = body.take<18>(cellWhat);
             DecodedCell cell;
             cell.first = c.u16<0>();
@@ -324,9 +369,9 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
             cell.formatNumber = c.u16<12>();
             const bool empty = cell.first == kNoParagraph && cell.last == 0;
             if (!empty && (cell.first == 0 || cell.first > cell.last || cell.last > textEnd)) {
-                throwStreamFault(c.offset(), cellWhat + " spans " + num(cell.first) + ".." + num(cell.last) +
-                                                 ", not a range in the " + num(b.textLength) +
-                                                 " characters of the text");
+                throwStreamFault(c.offset(), cellWhat() + " spans " + num(cell.first) + ".." +
+                                                 num(cell.last) + ", not a range in the " +
+                                                 num(b.textLength) + " characters of the text");
             }
             requireNumber(cell.formatNumber, cellFormatCount, c.offset() + 12, cellWhat, "cell format");
             requireZero<18, 14, 4>(c, cellWhat);
@@ -335,55 +380,58 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
         b.rows.push_back(std::move(row));
     }
 
+    reserveFor(b.cellFormats, cellFormatCount, 28, body);
     for (size_t i = 0; i < cellFormatCount; ++i) {
-        b.cellFormats.push_back(readCellFormat(body.take<28>(nth("cell format", i))));
+        b.cellFormats.push_back(readCellFormat(body.take<28>(Nth{"cell format", i})));
     }
 
+    reserveFor(b.links, linkCount, 14, body);
+    reserveFor(parsed.trace.linkOffsets, linkCount, 14, body);
     for (size_t i = 0; i < linkCount; ++i) {
-        const std::string what = nth("link", i);
+        const Nth what{"link", i};
         const StreamRecord<14> r = body.take<14>(what);
         DecodedLink link;
         link.linkId = r.u16<0>();
         link.linkKind = r.u8<2>();
         link.urlBytes = r.u32<10>();
         requireZero<14, 3, 7>(r, what);
-        link.linkUrl = readCountedString(body, link.urlBytes, r.offset() + 10, "URL of " + what);
+        link.linkUrl = readCountedString(body, link.urlBytes, r.offset() + 10, Nth{"link", i, "URL of "});
         b.links.push_back(std::move(link));
         parsed.trace.linkOffsets.push_back(r.offset());
     }
 
     for (size_t i = 0; i < fontCount; ++i) {
-        b.fonts[i].fontRecordExt = readFontRecordExt(body.take<80>(nth("font extension", i)));
+        b.fonts[i].fontRecordExt = readFontRecordExt(body.take<80>(Nth{"font extension", i}));
     }
 
     body.take<20>("block record").copyTo<0>(b.blockRecord);
 
     for (size_t i = 0; i < formatCount; ++i) {
-        readParaDefList(body.take<32>(nth("list part of paragraph format", i)), b.paraFormats[i]);
+        readParaDefList(body.take<32>(Nth{"paragraph format", i, "list part of "}), b.paraFormats[i]);
     }
 
     if (b.flags & kBlockFlagRunStyles) {
+        parsed.trace.runStylesAt = body.offset();
         for (size_t i = 0; i < runCount; ++i) {
-            const std::string what = "style part of " + nth("run", i);
+            const Nth what{"run", i, "style part of "};
             const StreamRecord<18> r = body.take<18>(what);
             b.runs[i].charStyleNumber = r.u16<0>();
             requireZero<18, 2, 16>(r, what);
-            parsed.trace.runStyleOffsets.push_back(r.offset());
         }
     }
     if (b.flags & kBlockFlagParagraphStyles) {
+        parsed.trace.paragraphStylesAt = body.offset();
         for (size_t i = 0; i < paragraphCount; ++i) {
-            const std::string what = "style part of " + nth("paragraph", i);
+            const Nth what{"paragraph", i, "style part of "};
             const StreamRecord<18> r = body.take<18>(what);
             b.paragraphs[i].paraStyleNumber = r.u16<0>();
             requireZero<18, 2, 16>(r, what);
-            parsed.trace.paragraphStyleOffsets.push_back(r.offset());
         }
     }
 
     const uint16_t nameCount = body.u16("number of font names");
     for (size_t i = 0; i < nameCount; ++i) {
-        b.fontNames.push_back(readTerminatedString(body, nth("font name", i)));
+        b.fontNames.push_back(readTerminatedString(body, Nth{"font name", i}));
     }
     if (body.remaining() != 0) {
         throwStreamFault(body.offset(), bytesText(body.remaining()) + " left over after the font names");
@@ -401,8 +449,9 @@ ParsedBlock parseTextBlock(const uint8_t* data, size_t size, size_t start, bool 
         throwStreamFault(head.offset() + 2,
                          "marker " + num(head.u16<2>()) + " after the text length is not 2");
     }
-    b.text = readUnits(in.takeBytes(size_t{b.textLength} * 2, "text of " + num(b.textLength) + " units"),
-                       b.textLength);
+    b.text = readUnits(
+        in.takeBytes(size_t{b.textLength} * 2, [&b] { return "text of " + num(b.textLength) + " units"; }),
+        b.textLength);
     if (withTerminator) {
         in.take<2>("terminating NUL");
         b.hasTerminator = true;
@@ -413,7 +462,7 @@ ParsedBlock parseTextBlock(const uint8_t* data, size_t size, size_t start, bool 
         throwStreamFault(sizeOffset, "size " + num(b.size) + " runs past the end of the input (" +
                                          bytesText(in.remaining()) + " left)");
     }
-    StreamCursor body = in.window(b.size, "block", "the block (size " + num(b.size) + ")");
+    StreamCursor body = in.window(b.size, "block", "the block");
     readBlockBody(body, parsed);
     parsed.end = in.offset();
     return parsed;
@@ -422,7 +471,6 @@ ParsedBlock parseTextBlock(const uint8_t* data, size_t size, size_t start, bool 
 // A NUL unit after the text is the block's terminator unless reading the block that way fails
 // where reading it without succeeds: the low half of a size field may be zero as well.
 ParsedBlock decodeTextBlock(const uint8_t* data, size_t size, size_t start, size_t index) {
-    const std::string prefix = nth("text block", index) + ": ";
     try {
         bool nulFollows = false;
         if (start + 2 <= size) {
@@ -441,11 +489,28 @@ ParsedBlock decodeTextBlock(const uint8_t* data, size_t size, size_t start, size
             }
         }
     } catch (const StreamFault& fault) {
-        throw StreamFault{fault.offset, prefix + fault.message};
+        throw StreamFault{fault.offset, nth("text block", index) + ": " + fault.message};
     }
 }
 
-void readDocumentPart(StreamCursor& part, DecodedDocument& doc) {
+// The fields of a style record that the checks of a style read.
+struct StyleFields {
+    uint32_t recordSize = 0;
+    uint16_t parentNumber = 0;
+    uint16_t nextNumber = 0;
+    uint16_t nameBytes = 0;
+};
+
+StyleFields styleFields(const DecodedStyleRecord& record) {
+    return {record.recordSize, record.parentNumber, record.nextNumber, record.nameBytes};
+}
+
+StyleFields styleFields(const StreamRecord<kStyleRecordBytes>& r) {
+    return {r.u32<0>(), r.u16<8>(), r.u16<244>(), r.u16<246>()};
+}
+
+// With keepStyles false the styles are checked alike but not kept.
+void readDocumentPart(StreamCursor& part, DecodedDocument& doc, bool keepStyles) {
     const StreamRecord<kDocInfoBytes> info = part.take<kDocInfoBytes>("document record");
     doc.docInfo = readDocInfo(info);
     if (doc.docInfo.recordSize != kDocInfoBytes) {
@@ -454,20 +519,28 @@ void readDocumentPart(StreamCursor& part, DecodedDocument& doc) {
     doc.title = readCountedString(part, doc.docInfo.titleBytes, info.offset() + 28, "title");
     doc.path = readCountedString(part, doc.docInfo.pathBytes, info.offset() + 30, "path");
     const uint16_t styleCount = doc.docInfo.styleCount;
+    if (keepStyles) reserveFor(doc.styles, styleCount, kStyleRecordBytes, part);
     for (size_t i = 0; i < styleCount; ++i) {
-        const std::string what = nth("style", i);
+        const Nth what{"style", i};
         const StreamRecord<kStyleRecordBytes> r = part.take<kStyleRecordBytes>(what);
         DecodedStyle style;
-        style.record = readStyleRecord(r);
-        if (style.record.recordSize != kStyleRecordBytes + style.record.nameBytes) {
-            throwStreamFault(r.offset(), what + " record size " + num(style.record.recordSize) +
-                                             " is not 274 and the name's " + num(style.record.nameBytes) +
+        if (keepStyles) style.record = readStyleRecord(r);
+        const StyleFields fields = keepStyles ? styleFields(style.record) : styleFields(r);
+        if (fields.recordSize != kStyleRecordBytes + fields.nameBytes) {
+            throwStreamFault(r.offset(), what() + " record size " + num(fields.recordSize) +
+                                             " is not 274 and the name's " + num(fields.nameBytes) +
                                              " bytes");
         }
-        requireNumber(style.record.parentNumber, styleCount, r.offset() + 8, what + " parent", "style");
-        requireNumber(style.record.nextNumber, styleCount, r.offset() + 244, what + " next style", "style");
-        style.styleName =
-            readCountedString(part, style.record.nameBytes, r.offset() + 246, "name of " + what);
+        requireNumber(fields.parentNumber, styleCount, r.offset() + 8, Nth{"style", i, "", " parent"},
+                      "style");
+        requireNumber(fields.nextNumber, styleCount, r.offset() + 244, Nth{"style", i, "", " next style"},
+                      "style");
+        const Nth nameWhat{"style", i, "name of "};
+        if (!keepStyles) {
+            takeCountedString(part, fields.nameBytes, r.offset() + 246, nameWhat);
+            continue;
+        }
+        style.styleName = readCountedString(part, fields.nameBytes, r.offset() + 246, nameWhat);
         doc.styles.push_back(std::move(style));
     }
     if (part.remaining() != 0) {
@@ -478,41 +551,42 @@ void readDocumentPart(StreamCursor& part, DecodedDocument& doc) {
 // The numbers that refer to the style list or to link ids of any block; the first in stream order.
 void checkDocumentReferences(const DecodedDocument& doc, const std::vector<BlockTrace>& traces) {
     std::vector<StreamFault> faults;
-    const size_t styleCount = doc.styles.size();
+    // Every style was read, kept or not.
+    const size_t styleCount = doc.docInfo.styleCount;
     std::map<uint16_t, size_t> linkIds;
     for (size_t k = 0; k < doc.textBlocks.size(); ++k) {
         const DecodedTextBlock& b = doc.textBlocks[k];
         const BlockTrace& t = traces[k];
-        const std::string prefix = nth("text block", k) + ": ";
+        const auto prefix = [k] { return nth("text block", k) + ": "; };
         const bool styled = (b.flags & (kBlockFlagRunStyles | kBlockFlagParagraphStyles)) != 0;
         const bool bothStyled = (b.flags & (kBlockFlagRunStyles | kBlockFlagParagraphStyles)) ==
                                 (kBlockFlagRunStyles | kBlockFlagParagraphStyles);
         if (styleCount != 0 && !bothStyled) {
-            faults.push_back({t.flagsOffset, prefix + "flags " + hex(b.flags) +
+            faults.push_back({t.flagsOffset, prefix() + "flags " + hex(b.flags) +
                                                  " lack 0x18 although the document has " + num(styleCount) +
                                                  " styles"});
         } else if (styleCount == 0 && styled) {
-            faults.push_back({t.flagsOffset, prefix + "flags " + hex(b.flags) +
+            faults.push_back({t.flagsOffset, prefix() + "flags " + hex(b.flags) +
                                                  " carry style parts but the document has no styles"});
         }
-        for (size_t i = 0; i < t.runStyleOffsets.size(); ++i) {
+        for (size_t i = 0; t.runStylesAt && i < b.runs.size(); ++i) {
             if (b.runs[i].charStyleNumber > styleCount) {
-                faults.push_back({t.runStyleOffsets[i], prefix + nth("run", i) + " refers to style " +
-                                                            num(b.runs[i].charStyleNumber) + " of " +
-                                                            num(styleCount)});
+                faults.push_back({t.runStyleOffset(i), prefix() + nth("run", i) + " refers to style " +
+                                                           num(b.runs[i].charStyleNumber) + " of " +
+                                                           num(styleCount)});
             }
         }
-        for (size_t i = 0; i < t.paragraphStyleOffsets.size(); ++i) {
+        for (size_t i = 0; t.paragraphStylesAt && i < b.paragraphs.size(); ++i) {
             if (b.paragraphs[i].paraStyleNumber > styleCount) {
-                faults.push_back({t.paragraphStyleOffsets[i],
-                                  prefix + nth("paragraph", i) + " refers to style " +
+                faults.push_back({t.paragraphStyleOffset(i),
+                                  prefix() + nth("paragraph", i) + " refers to style " +
                                       num(b.paragraphs[i].paraStyleNumber) + " of " + num(styleCount)});
             }
         }
         for (size_t i = 0; i < b.links.size(); ++i) {
             if (!linkIds.emplace(b.links[i].linkId, t.linkOffsets[i]).second) {
                 faults.push_back({t.linkOffsets[i],
-                                  prefix + nth("link", i) + " repeats link id " + num(b.links[i].linkId)});
+                                  prefix() + nth("link", i) + " repeats link id " + num(b.links[i].linkId)});
             }
         }
     }
@@ -521,9 +595,9 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
         for (size_t i = 0; i < b.runs.size(); ++i) {
             const uint16_t id = b.runs[i].linkId;
             if (id != 0 && linkIds.find(id) == linkIds.end()) {
-                faults.push_back({traces[k].runOffsets[i] + 12, nth("text block", k) + ": " + nth("run", i) +
-                                                                    " refers to link id " + num(id) +
-                                                                    ", which no link of the document has"});
+                faults.push_back({traces[k].runOffset(i) + 12, nth("text block", k) + ": " + nth("run", i) +
+                                                                   " refers to link id " + num(id) +
+                                                                   ", which no link of the document has"});
             }
         }
     }
@@ -532,7 +606,7 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
                             [](const StreamFault& a, const StreamFault& b) { return a.offset < b.offset; });
 }
 
-DecodedDocument decodeDocument(const uint8_t* data, size_t size) {
+DecodedDocument decodeDocument(const uint8_t* data, size_t size, bool keepStyles) {
     DecodedDocument doc;
     StreamCursor in(data, 0, size, "the input");
     const StreamRecord<14> header = in.take<14>("header");
@@ -566,9 +640,8 @@ DecodedDocument decodeDocument(const uint8_t* data, size_t size) {
                                          " runs past the end of the input (" + bytesText(rest.remaining()) +
                                          " left)");
     }
-    StreamCursor part = rest.window(doc.documentSize, "document part",
-                                    "the document part (size " + num(doc.documentSize) + ")");
-    readDocumentPart(part, doc);
+    StreamCursor part = rest.window(doc.documentSize, "document part", "the document part");
+    readDocumentPart(part, doc, keepStyles);
     const size_t sectionOffset = rest.offset();
     const uint16_t section = rest.u16("section marker");
     if (section != 0) {
@@ -582,15 +655,23 @@ DecodedDocument decodeDocument(const uint8_t* data, size_t size) {
     return doc;
 }
 
-}  // namespace
-
-DecodeResult decodeStream(const uint8_t* data, size_t size) {
+DecodeResult decode(const uint8_t* data, size_t size, bool keepStyles) {
     if (data == nullptr && size != 0) return DecodeResult(DecodeError{0, "no bytes given"});
     try {
-        return DecodeResult(decodeDocument(data, size));
+        return DecodeResult(decodeDocument(data, size, keepStyles));
     } catch (const StreamFault& fault) {
         return DecodeResult(DecodeError{fault.offset, fault.message});
     }
+}
+
+}  // namespace
+
+DecodeResult decodeStream(const uint8_t* data, size_t size) {
+    return decode(data, size, true);
+}
+
+DecodeResult decodeStreamWithoutStyles(const uint8_t* data, size_t size) {
+    return decode(data, size, false);
 }
 
 }  // namespace qdhost

@@ -39,6 +39,10 @@ class DecodeResult {
 // The stream must fill the input exactly: bytes after its end are an inconsistency too.
 DecodeResult decodeStream(const uint8_t* data, size_t size);
 
+// The same checks with the same result, but the styles of the document part are only checked: the
+// document's `styles` stays empty. For a host that lays the text out, which needs no style.
+DecodeResult decodeStreamWithoutStyles(const uint8_t* data, size_t size);
+
 inline DecodeResult decodeStream(const std::vector<uint8_t>& bytes) {
     return decodeStream(bytes.data(), bytes.size());
 }

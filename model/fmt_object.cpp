@@ -14,7 +14,7 @@ FmtObject::FmtObject(std::uint16_t version) : version_(version) {
 }
 
 FmtObject::~FmtObject() {
-    while (!textBlocks_.empty()) textBlocks_.pop_back();
+    removeTextBlocks();
     while (!docInfo_.styles.empty()) docInfo_.styles.pop_back();
 }
 
@@ -100,6 +100,10 @@ TextBlock* FmtObject::newTextBlock() {
 void FmtObject::add(TextBlockPtr block) {
     if (!block) throw FmtException("FmtObject::add(TextBlockPtr) : Can't add null pointer");
     textBlocks_.push_back(std::move(block));
+}
+
+void FmtObject::removeTextBlocks() {
+    while (!textBlocks_.empty()) textBlocks_.pop_back();
 }
 
 StyleList FmtObject::takeStyles() {

@@ -63,6 +63,8 @@ class FmtObject {
     TextBlock* newTextBlock();
     // Appends an existing block; a null block raises FmtException.
     void add(TextBlockPtr block);
+    // Destroys the blocks from the last to the first; the next block is then the first again.
+    void removeTextBlocks();
 
   private:
     friend class StyleDefBase;

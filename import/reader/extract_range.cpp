@@ -31,13 +31,17 @@ std::size_t firstAtOrAfter(const List& list, std::uint16_t from, First first) {
 std::unique_ptr<FmtObject> QdCssFormatter::extractRange(std::uint16_t from, std::uint16_t to) {
     auto document = std::make_unique<FmtObject>(kFmtVersion);
     if (from >= to) return document;
-    TextBlock& block = *document->newTextBlock();
+    rebuildStyleDefs(*document, fmtObject->styles());
+    copyRange(*document->newTextBlock(), from, to);
+    return document;
+}
+
+void QdCssFormatter::copyRange(TextBlock& block, std::uint16_t from, std::uint16_t to) const {
     const TextBlock& source = *textBlock;
     const std::u16string& text = source.blockText();
     const std::size_t start = std::min<std::size_t>(from - 1u, text.size());
     block.setText(
         std::u16string_view(text).substr(start, std::min<std::size_t>(to - from, text.size() - start)));
-    rebuildStyleDefs(*document, fmtObject->styles());
 
     const RunList& runs = source.runs();
     const auto& fonts = source.fonts();
@@ -77,5 +81,4 @@ std::unique_ptr<FmtObject> QdCssFormatter::extractRange(std::uint16_t from, std:
                               paragraph.paraStyleNumber);
     }
     block.finish(false);
-    return document;
 }

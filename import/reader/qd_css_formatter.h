@@ -12,6 +12,7 @@
 #include "import/css/css_rule_map.h"
 #include "import/dom/dom_types.h"
 #include "import/dtd/dtd_reader.h"
+#include "import/tables/cell_measuring.h"
 #include "import/tables/table_context.h"
 #include "common/qd_reader.h"
 
@@ -66,6 +67,9 @@ class QdCssFormatter : public QdReader {
     void recoverTableStructure(IXMLDOMNode* element, TableKind kind);
     // The characters from..to-1 of the current block with their formats, under the document's styles.
     std::unique_ptr<FmtObject> extractRange(std::uint16_t from, std::uint16_t to);
+    // Those characters with their formats into `block`, a new block of a document whose styles copy the
+    // document's (from < to).
+    void copyRange(TextBlock& block, std::uint16_t from, std::uint16_t to) const;
 
     // Element styles and their CSS formats.
     StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent);
@@ -94,6 +98,8 @@ class QdCssFormatter : public QdReader {
     // What settling declared elements learnt so far in this import.
     std::unique_ptr<DtdStyleSettler> dtdStyleSettler;
     std::vector<std::shared_ptr<TableContext>> tableStack;
+    // What the cells of every table are measured with.
+    CellMeasuring cellMeasuring;
     bool paragraphPending = false;
     bool skipText = false;
     IXMLDOMNodePtr documentNode;

@@ -1,14 +1,10 @@
 // The natural width of a cell: its characters written as a small document of their own and measured
 // by the host window.
-#include <ostream>
-
 #include "frame/filter_params.h"
-#include "frame/global_block_output.h"
 #include "import/reader/qd_css_formatter.h"
 #include "import/tables/table_context.h"
 #include "import/tables/table_lengths.h"
 #include "model/fmt_object.h"
-#include "model/writer/qd_fmt_writer.h"
 #include "qdplatform/windows.h"
 
 namespace {
@@ -46,21 +42,9 @@ void TableContext::measureCell() {
 std::int32_t TableContext::measureRange(std::uint16_t from, std::uint16_t to) {
     const FilterParams* params = reader->params;
     if (params == nullptr || params->hostWindow == nullptr) return 0;
-    HGLOBAL block = nullptr;
-    {
-        const std::unique_ptr<FmtObject> document = reader->extractRange(from, to);
-        // The block is made exactly as long as the stream and filled in place; one that cannot be made
-        // or locked leaves the stream failed, and then nothing is sent.
-        GlobalBlockOutput output;
-        bool written = false;
-        {
-            std::ostream stream(&output);
-            QDFmtWriter writer(stream);
-            writer.visitFmtObject(*document);
-            written = stream && writer.good();
-        }
-        if (written) block = output.release();
-    }
+    // The block is made exactly as long as the stream and filled in place; one that cannot be made or
+    // locked leaves the stream failed, and then nothing is sent.
+    const HGLOBAL block = reader->cellMeasuring.write(reader->cellMeasuring.extract(*reader, from, to));
     if (block == nullptr) return 0;
     const BlockOwner owner(block);
     RECT extent{0, 0, 0, 0};

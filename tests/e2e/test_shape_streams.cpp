@@ -1,11 +1,8 @@
 // The streams of generated documents of every shape, byte for byte: work on the import's speed and
 // memory must not change what a host receives. Each stream is known by its length and a 64-bit hash.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -14,7 +11,8 @@
 #include "host/measuring_window.h"
 #include "tests/support/document_shapes.h"
 #include "tests/support/half_em_measurer.h"
-#include "tests/support/stylesheet_url.h"
+#include "tests/support/in_directory.h"
+#include "tests/support/stylesheet_folder.h"
 
 namespace {
 
@@ -42,23 +40,9 @@ std::string importBytes(const std::string& xml, HWND window = nullptr) {
     return stream;
 }
 
-// A document from bytes names the current directory as its folder, which the stream holds.
-class InDirectory {
-  public:
-    explicit InDirectory(const std::filesystem::path& dir) : before_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~InDirectory() { std::filesystem::current_path(before_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-  private:
-    std::filesystem::path before_;
-};
-
 TEST(ShapeStreams, EveryShapeGivesTheSameBytesAsBefore) {
     e2e::ComApartment apartment;
-    const InDirectory root("/");
+    const testhost::InDirectory root("/");
     struct Case {
         const char* shape;
         std::function<std::string()> make;
@@ -82,35 +66,11 @@ TEST(ShapeStreams, EveryShapeGivesTheSameBytesAsBefore) {
     }
 }
 
-// The stylesheets in a folder of this process's own; where they sit is not part of the stream.
-class StylesheetFolder {
-  public:
-    StylesheetFolder()
-        : dir_(std::filesystem::temp_directory_path() / ("qd-shape-streams-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(dir_);
-    }
-    ~StylesheetFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    StylesheetFolder(const StylesheetFolder&) = delete;
-    StylesheetFolder& operator=(const StylesheetFolder&) = delete;
-
-    std::string write(const char* name, const std::string& text) const {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return testhost::stylesheetUrl(path.string());
-    }
-
-  private:
-    std::filesystem::path dir_;
-};
-
 TEST(ShapeStreams, StyledAndTableShapesGiveTheSameBytesAsBefore) {
     if (!e2e::stylesheetsAreRead()) GTEST_SKIP() << "this build reads no stylesheets";
     e2e::ComApartment apartment;
-    const InDirectory root("/");
-    const StylesheetFolder folder;
+    const testhost::InDirectory root("/");
+    const testhost::StylesheetFolder folder("qd-shape-streams-");
     const std::string styled = folder.write("styled.css", shapes::styledStylesheet());
     const std::string table = folder.write("table.css", shapes::tableStylesheet());
     testhost::HalfEmMeasurer fonts;

@@ -281,7 +281,36 @@ TEST(StreamDecoder, ReportsTheFirstInconsistencyWithItsOffset) {
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error().offset, expected) << c.name << ": " << describe(r);
         EXPECT_NE(r.error().message.find(c.message), std::string::npos) << c.name << ": " << describe(r);
+        // Decoding without the styles checks them all the same.
+        const DecodeResult lean = qdhost::decodeStreamWithoutStyles(s.bytes.data(), s.bytes.size());
+        ASSERT_FALSE(lean.ok()) << c.name;
+        EXPECT_EQ(lean.error().offset, r.error().offset) << c.name;
+        EXPECT_EQ(lean.error().message, r.error().message) << c.name;
     }
+}
+
+TEST(StreamDecoder, WithoutStylesTheBlocksAreDecodedAndNoStyleIsKept) {
+    Document d = sampleDocument();
+    d.blocks = {textBlock(sampleBlock())};
+    const Bytes s = documentStream(d);
+    const DecodeResult full = decodeStream(s.bytes);
+    const DecodeResult lean = qdhost::decodeStreamWithoutStyles(s.bytes.data(), s.bytes.size());
+    ASSERT_TRUE(full.ok()) << describe(full);
+    ASSERT_TRUE(lean.ok()) << describe(lean);
+    ASSERT_EQ(full.document().styles.size(), 3u);
+    EXPECT_TRUE(lean.document().styles.empty());
+    EXPECT_EQ(lean.document().docInfo, full.document().docInfo);
+    ASSERT_EQ(lean.document().textBlocks.size(), 1u);
+    const qdhost::DecodedTextBlock& a = lean.document().textBlocks[0];
+    const qdhost::DecodedTextBlock& b = full.document().textBlocks[0];
+    EXPECT_EQ(a.text, b.text);
+    ASSERT_EQ(a.runs.size(), b.runs.size());
+    for (size_t i = 0; i < a.runs.size(); ++i)
+        EXPECT_EQ(a.runs[i].charStyleNumber, b.runs[i].charStyleNumber);
+    ASSERT_EQ(a.paragraphs.size(), b.paragraphs.size());
+    for (size_t i = 0; i < a.paragraphs.size(); ++i)
+        EXPECT_EQ(a.paragraphs[i].paraStyleNumber, b.paragraphs[i].paraStyleNumber);
+    EXPECT_EQ(a.fonts.size(), b.fonts.size());
 }
 
 // Link ids belong to the document: a run may name a link of another block, and no two links of

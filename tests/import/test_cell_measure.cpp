@@ -1,4 +1,7 @@
 // A stretch of the block as a document of its own, and the message that has the host measure it.
+#include <functional>
+#include <sstream>
+
 #include "import/dom/dom_calls.h"
 #include "import/tables/table_context.h"
 #include "model/writer/qd_fmt_writer.h"
@@ -6,6 +9,42 @@
 #include "tests/import/table_harness.h"
 
 namespace {
+
+// A window that keeps the bytes of every block it is sent and measures nothing.
+class BlockRecorder {
+  public:
+    BlockRecorder() : window_(qdCreateWindow(&BlockRecorder::procedure, reinterpret_cast<LONG_PTR>(this))) {}
+    ~BlockRecorder() { DestroyWindow(window_); }
+    BlockRecorder(const BlockRecorder&) = delete;
+    BlockRecorder& operator=(const BlockRecorder&) = delete;
+
+    HWND window() const { return window_; }
+    std::vector<std::string> blocks;
+
+  private:
+    static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<BlockRecorder*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (message != testhost::kMeasureMessage || self == nullptr)
+            return DefWindowProcA(window, message, wParam, lParam);
+        const auto block = reinterpret_cast<HGLOBAL>(wParam);
+        const char* bytes = static_cast<const char*>(GlobalLock(block));
+        self->blocks.emplace_back(bytes, GlobalSize(block));
+        GlobalUnlock(block);
+        return 0;
+    }
+
+    HWND window_;
+};
+
+// The stream of a document as the writer gives it to an ordinary stream.
+std::string streamOf(FmtObject& document) {
+    std::ostringstream out;
+    {
+        QDFmtWriter writer(out);
+        writer.visitFmtObject(document);
+    }
+    return out.str();
+}
 
 class CellMeasure : public ::testing::Test {
   protected:
@@ -102,6 +141,39 @@ TEST_F(CellMeasure, TheBlockHoldsExactlyTheStreamAndIsFreedAfterTheSend) {
     EXPECT_TRUE(measurer.seen[0].decoded);
     EXPECT_TRUE(measurer.seen[0].unlockedOnArrival);
     EXPECT_EQ(measurer.seen[0].text, u"klmno");
+}
+
+TEST_F(CellMeasure, EachBlockHoldsTheStreamOfItsRangeUnderTheStylesOfTheMoment) {
+    BlockRecorder recorder;
+    params.hostWindow = recorder.window();
+    QdCssFormatter reader(&params);
+    fill(reader, {{1, 4}, {5, 16}});
+    TableContext t(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
+    FmtObject& document = *reader.fmtObject;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::uint16_t from;
+        std::uint16_t to;
+    };
+    const Step steps[] = {
+        {"the first cell", [] {}, 11, 16},
+        {"the same range again", [] {}, 11, 16},
+        {"a style added", [&] { document.addStyle(document.baseStyle()->deriveStyle(u"added")); }, 11, 16},
+        {"a style's record changed", [&] { document.styles()[1]->record().fontRecord.lfHeight = -400; }, 11,
+         16},
+        {"a record read for writing but left alone", [&] { (void)document.styles()[1]->record(); }, 12, 16},
+        {"a style renamed", [&] { document.styles()[1]->setStyleName(u"renamed"); }, 11, 16},
+        {"an empty range", [] {}, 5, 5},
+        {"a range after the empty one", [] {}, 12, 14},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        t.measureRange(step.from, step.to);
+        ASSERT_FALSE(recorder.blocks.empty()) << step.what;
+        EXPECT_EQ(recorder.blocks.back(), streamOf(*reader.extractRange(step.from, step.to))) << step.what;
+    }
+    EXPECT_EQ(recorder.blocks.size(), std::size(steps));
 }
 
 TEST_F(CellMeasure, ABlockThatCannotBeHadSendsNothing) {
