@@ -501,10 +501,6 @@ struct StyleFields {
     uint16_t nameBytes = 0;
 };
 
-StyleFields styleFields(const DecodedStyleRecord& record) {
-    return {record.recordSize, record.parentNumber, record.nextNumber, record.nameBytes};
-}
-
 StyleFields styleFields(const StreamRecord<kStyleRecordBytes>& r) {
     return {r.u32<0>(), r.u16<8>(), r.u16<244>(), r.u16<246>()};
 }
@@ -523,9 +519,7 @@ void readDocumentPart(StreamCursor& part, DecodedDocument& doc, bool keepStyles)
     for (size_t i = 0; i < styleCount; ++i) {
         const Nth what{"style", i};
         const StreamRecord<kStyleRecordBytes> r = part.take<kStyleRecordBytes>(what);
-        DecodedStyle style;
-        if (keepStyles) style.record = readStyleRecord(r);
-        const StyleFields fields = keepStyles ? styleFields(style.record) : styleFields(r);
+        const StyleFields fields = styleFields(r);
         if (fields.recordSize != kStyleRecordBytes + fields.nameBytes) {
             throwStreamFault(r.offset(), what() + " record size " + num(fields.recordSize) +
                                              " is not 274 and the name's " + num(fields.nameBytes) +
@@ -540,6 +534,8 @@ void readDocumentPart(StreamCursor& part, DecodedDocument& doc, bool keepStyles)
             takeCountedString(part, fields.nameBytes, r.offset() + 246, nameWhat);
             continue;
         }
+        DecodedStyle style;
+        style.record = readStyleRecord(r);
         style.styleName = readCountedString(part, fields.nameBytes, r.offset() + 246, nameWhat);
         doc.styles.push_back(std::move(style));
     }
