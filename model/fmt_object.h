@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/name_hash.h"
 #include "model/doc_info.h"
 #include "model/null_style_def.h"
 #include "model/text_block.h"
@@ -85,16 +86,7 @@ class FmtObject {
     DocInfo docInfo_;
     StyleDefBase* baseStyle_ = nullptr;
     std::uint16_t linkCounter_ = 1;
-    // Style names are a few units long: hashing the units is cheaper than the library's hash of the bytes,
-    // which besides makes a small map compare the name with every key instead of hashing it.
-    struct StyleNameHash {
-        std::size_t operator()(const std::u16string& name) const noexcept {
-            std::uint64_t hash = 14695981039346656037u;
-            for (char16_t unit : name) hash = (hash ^ unit) * 1099511628211u;
-            return static_cast<std::size_t>(hash);
-        }
-    };
-    using StyleNames = std::unordered_map<std::u16string, std::vector<std::size_t>, StyleNameHash>;
+    using StyleNames = std::unordered_map<std::u16string, std::vector<std::size_t>, NameHash>;
 
     // Positions in the style list by name, ascending. Equal styles have equal names, so a search by
     // content only compares the entries of one name, however long the list grows.

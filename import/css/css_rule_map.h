@@ -3,11 +3,11 @@
 // once rather than compared along a tree of fifty selectors.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "common/name_hash.h"
 #include "import/css/css_style_def.h"
 
 class CssRuleMap {
@@ -21,13 +21,5 @@ class CssRuleMap {
     bool empty() const { return rules_.empty(); }
 
   private:
-    struct SelectorHash {
-        std::size_t operator()(const std::u16string& name) const noexcept {
-            std::uint64_t hash = 14695981039346656037u;
-            for (char16_t unit : name) hash = (hash ^ unit) * 1099511628211u;
-            return static_cast<std::size_t>(hash);
-        }
-    };
-
-    std::unordered_map<std::u16string, std::unique_ptr<CCSSStyleDef>, SelectorHash> rules_;
+    std::unordered_map<std::u16string, std::unique_ptr<CCSSStyleDef>, NameHash> rules_;
 };
