@@ -19,6 +19,17 @@ IXMLDOMNodePtr styledParent(IXMLDOMNode* node) {
 
 }  // namespace
 
+StyleDefBase* QdCssFormatter::styleNamed(IXMLDOMNode* node, const std::u16string& name) {
+    NameEntry& entry =
+        node != nullptr && node == scopeElement && scopeEntry != nullptr ? *scopeEntry : entryFor(name);
+    const std::uint64_t stamp = fmtObject->nameIndexStamp();
+    if (entry.style == nullptr || entry.styleStamp != stamp) {
+        entry.style = fmtObject->findStyleByName(name);
+        entry.styleStamp = stamp;
+    }
+    return entry.style;
+}
+
 StyleDefBase* QdCssFormatter::getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent) {
     return paraStyleAt(node, registerStyle, parent, 0);
 }
@@ -28,7 +39,7 @@ StyleDefBase* QdCssFormatter::paraStyleAt(IXMLDOMNode* node, bool registerStyle,
     checkStyleDepth(depth);
     std::u16string fetched;
     const std::u16string& name = nameOf(node, fetched);
-    if (StyleDefBase* found = fmtObject->findStyleByName(name)) return found;
+    if (StyleDefBase* found = styleNamed(node, name)) return found;
     if (parent == nullptr) {
         if (IXMLDOMNodePtr p = styledParent(node)) parent = paraStyleAt(p, true, nullptr, depth + 1);
         if (parent == nullptr) parent = fmtObject->baseStyle();
@@ -53,7 +64,7 @@ StyleDefBase* QdCssFormatter::charStyleAt(IXMLDOMNode* node, StyleDefBase* paren
     checkStyleDepth(depth);
     std::u16string fetched;
     const std::u16string& name = nameOf(node, fetched);
-    if (StyleDefBase* found = fmtObject->findStyleByName(name)) return found;
+    if (StyleDefBase* found = styleNamed(node, name)) return found;
     if (parent == nullptr) {
         if (IXMLDOMNodePtr p = styledParent(node)) parent = charStyleAt(p, nullptr, depth + 1);
         if (parent == nullptr) parent = fmtObject->baseStyle();
