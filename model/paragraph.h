@@ -18,7 +18,9 @@ class Paragraph {
     Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber);
     Paragraph(const Paragraph&) = delete;
     Paragraph& operator=(const Paragraph&) = delete;
-    virtual ~Paragraph() = default;
+    // Not virtual, and trivial like every kind's (the pool checks): a paragraph holds nothing to free,
+    // so a block of many thousands of them is let go without reading them again.
+    ~Paragraph() = default;
 
     // The same for every kind of paragraph: final and inline, so a writer that knows its own kind
     // reaches its visit without a call through either table.

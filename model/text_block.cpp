@@ -68,7 +68,9 @@ int lookup(const Map& index, const Key& key) {
 TextBlock::TextBlock(FmtObject& owner, std::uint16_t& linkCounter)
     : owner_(&owner), linkCounter_(linkCounter), fontNames_{u"Arial"} {}
 
-TextBlock::~TextBlock() = default;
+TextBlock::~TextBlock() {
+    paragraphPool_.close();
+}
 
 void TextBlock::throwOverflow() {
     throw TextOverflowException();
