@@ -16,6 +16,8 @@ class Paragraph {
     Paragraph(TextBlock& owner, StyleDefBase* style);
     // As above, with the style's number already known.
     Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber);
+    // With both numbers known: the style's formats are in the block already.
+    Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber, std::uint16_t formatNumber);
     Paragraph(const Paragraph&) = delete;
     Paragraph& operator=(const Paragraph&) = delete;
     // Not virtual, and trivial like every kind's (the pool checks): a paragraph holds nothing to free,

@@ -355,7 +355,25 @@ Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     // Closing the active paragraph only adds styles at the end of the list, so the number stays.
     const std::uint16_t number = style != nullptr ? style->registerNumberIn(*owner_) : std::uint16_t{0};
     if (activeParagraph_ != nullptr) close(*activeParagraph_);
+    if (style == nullptr) {
+        activeParagraph_ =
+            paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, nullptr, number)).get();
+        return activeParagraph_;
+    }
+    AppendMemo& kept = memo();
+    // The block's formats and fonts only grow while the memo lives: what the style entered then is
+    // in still, and its format has the same number.
+    if (kept.paragraphStyle == style && kept.paragraphStamp == style->recordStamp()) {
+        activeParagraph_ =
+            paragraphs_
+                .emplace_back(paragraphPool_.make<Paragraph>(*this, style, number, kept.paragraphFormat))
+                .get();
+        return activeParagraph_;
+    }
     activeParagraph_ = paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, style, number)).get();
+    kept.paragraphStyle = style;
+    kept.paragraphStamp = style->recordStamp();
+    kept.paragraphFormat = activeParagraph_->formatNumber;
     return activeParagraph_;
 }
 

@@ -183,6 +183,11 @@ class TextBlock {
         std::size_t activeStyledFonts = kNone;  // the entry whose merged font is the active font
         std::array<StyleFormats, kStyleFormatsKept> styleFormats{};
         std::size_t nextStyleFormats = 0;
+        // The style the last new paragraph took its format number from, and the stamp its record had:
+        // a paragraph mostly follows one of its own style, which enters nothing new.
+        const StyleDefBase* paragraphStyle = nullptr;
+        std::uint64_t paragraphStamp = 0;
+        std::uint16_t paragraphFormat = 0;
     };
     // Made when first needed; none remembers nothing.
     AppendMemo& memo() {
