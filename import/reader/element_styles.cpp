@@ -19,18 +19,23 @@ IXMLDOMNodePtr styledParent(IXMLDOMNode* node) {
 
 }  // namespace
 
+StyleDefBase* QdCssFormatter::knownStyle(const NameEntry& entry) const {
+    return entry.styleStamp == fmtObject->nameIndexStamp() ? entry.style : nullptr;
+}
+
 StyleDefBase* QdCssFormatter::styleNamed(IXMLDOMNode* node, const std::u16string& name) {
-    NameEntry& entry =
-        node != nullptr && node == scopeElement && scopeEntry != nullptr ? *scopeEntry : entryFor(name);
-    const std::uint64_t stamp = fmtObject->nameIndexStamp();
-    if (entry.style == nullptr || entry.styleStamp != stamp) {
-        entry.style = fmtObject->findStyleByName(name);
-        entry.styleStamp = stamp;
-    }
+    NameEntry& entry = isScopeElement(node) ? *scopeEntry : entryFor(name);
+    if (StyleDefBase* known = knownStyle(entry)) return known;
+    entry.style = fmtObject->findStyleByName(name);
+    entry.styleStamp = fmtObject->nameIndexStamp();
     return entry.style;
 }
 
 StyleDefBase* QdCssFormatter::getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent) {
+    // The element being handled mostly has its style found already: no name to fetch or compare.
+    if (isScopeElement(node)) {
+        if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+    }
     return paraStyleAt(node, registerStyle, parent, 0);
 }
 

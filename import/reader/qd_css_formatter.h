@@ -134,6 +134,11 @@ class QdCssFormatter : public QdReader {
     }
     // The document's first style named like the node, whose name is given.
     StyleDefBase* styleNamed(IXMLDOMNode* node, const std::u16string& name);
+    // The style the entry found, while the document's name index is the one it was found in.
+    StyleDefBase* knownStyle(const NameEntry& entry) const;
+    bool isScopeElement(IXMLDOMNode* node) const {
+        return node != nullptr && node == scopeElement && scopeEntry != nullptr;
+    }
     // The rule for text directly inside `element`: the known rule of the element being handled, while no
     // rule has been added since it was looked up, or else the rule of its name.
     const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;
