@@ -363,17 +363,19 @@ Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     AppendMemo& kept = memo();
     // The block's formats and fonts only grow while the memo lives: what the style entered then is
     // in still, and its format has the same number.
-    if (kept.paragraphStyle == style && kept.paragraphStamp == style->recordStamp()) {
-        activeParagraph_ =
-            paragraphs_
-                .emplace_back(paragraphPool_.make<Paragraph>(*this, style, number, kept.paragraphFormat))
-                .get();
-        return activeParagraph_;
+    for (const ParagraphFormat& known : kept.paragraphFormats) {
+        if (known.style == style && known.stamp == style->recordStamp()) {
+            activeParagraph_ =
+                paragraphs_
+                    .emplace_back(paragraphPool_.make<Paragraph>(*this, style, number, known.formatNumber))
+                    .get();
+            return activeParagraph_;
+        }
     }
     activeParagraph_ = paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, style, number)).get();
-    kept.paragraphStyle = style;
-    kept.paragraphStamp = style->recordStamp();
-    kept.paragraphFormat = activeParagraph_->formatNumber;
+    kept.paragraphFormats[kept.nextParagraphFormat] = {style, style->recordStamp(),
+                                                       activeParagraph_->formatNumber};
+    kept.nextParagraphFormat = (kept.nextParagraphFormat + 1) % kParagraphFormatsKept;
     return activeParagraph_;
 }
 
