@@ -61,8 +61,6 @@ class QdCssFormatter::ElementScope {
           skipText_(reader.skipText),
           element_(reader.scopeElement),
           name_(reader.scopeName),
-          rule_(reader.scopeRule),
-          ruleCount_(reader.scopeRuleCount),
           entry_(reader.scopeEntry) {}
     ~ElementScope() {
         if (reader_.textBlock) reader_.textBlock->activeLink = nullptr;
@@ -72,8 +70,6 @@ class QdCssFormatter::ElementScope {
         reader_.skipText = skipText_;
         reader_.scopeElement = element_;
         reader_.scopeName = name_;
-        reader_.scopeRule = rule_;
-        reader_.scopeRuleCount = ruleCount_;
         reader_.scopeEntry = entry_;
         // A placeholder belongs to the element that was empty, and never outlives its handling.
         reader_.placeholderFor = nullptr;
@@ -88,8 +84,6 @@ class QdCssFormatter::ElementScope {
     bool skipText_;
     IXMLDOMNode* element_;
     const std::u16string* name_;
-    const CCSSStyleDef* rule_;
-    std::size_t ruleCount_;
     NameEntry* entry_;
 };
 
@@ -193,8 +187,6 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
     const int d = rule ? rule->display : CssDisplay::kNone;
     scopeElement = element;
     scopeName = &name;
-    scopeRule = rule;
-    scopeRuleCount = cssRules.size();
     scopeEntry = &entry;
 
     placeholderFor = nullptr;
@@ -275,7 +267,7 @@ const std::u16string& QdCssFormatter::nameOf(IXMLDOMNode* node, std::u16string& 
 }
 
 const CCSSStyleDef* QdCssFormatter::ruleForTextIn(IXMLDOMNode* element) const {
-    if (element == scopeElement && element != nullptr && cssRules.size() == scopeRuleCount) return scopeRule;
+    if (isScopeElement(element)) return ruleOf(*scopeEntry, *scopeName);
     std::u16string fetched;
     return findCssStyle(nameOf(element, fetched));
 }

@@ -139,8 +139,8 @@ class QdCssFormatter : public QdReader {
     bool isScopeElement(IXMLDOMNode* node) const {
         return node != nullptr && node == scopeElement && scopeEntry != nullptr;
     }
-    // The rule for text directly inside `element`: the known rule of the element being handled, while no
-    // rule has been added since it was looked up, or else the rule of its name.
+    // The rule for text directly inside `element`: for the element being handled, from its name's
+    // entry.
     const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;
     // The node's name: the handled element's without asking the DOM or copying it, any other's asked
     // for into `fetched`.
@@ -162,12 +162,10 @@ class QdCssFormatter : public QdReader {
     // The document was made by this reader: no one but the walk, which reads each text once, ever
     // sees it, so normalised text need not be written back into it.
     bool ownDocument = false;
-    // The element being handled, its name, its rule and the number of rules when the rule was looked
-    // up. The element's caller holds it while it is handled, and styling it asks for its name again.
+    // The element being handled, its name and its name's entry. The element's caller holds it while
+    // it is handled, and styling it and its text asks for its name again.
     IXMLDOMNode* scopeElement = nullptr;
     const std::u16string* scopeName = nullptr;
-    const CCSSStyleDef* scopeRule = nullptr;
-    std::size_t scopeRuleCount = 0;
     NameEntry* scopeEntry = nullptr;
     // Entries stay where they are made.
     mutable std::unordered_map<std::u16string, NameEntry, NameHash> names_;
