@@ -62,6 +62,9 @@ StyleDefBase* QdCssFormatter::paraStyleAt(IXMLDOMNode* node, bool registerStyle,
 }
 
 StyleDefBase* QdCssFormatter::getCharStyle(IXMLDOMNode* node, StyleDefBase* parent) {
+    if (isScopeElement(node)) {
+        if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+    }
     return charStyleAt(node, parent, 0);
 }
 
