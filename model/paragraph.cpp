@@ -16,12 +16,6 @@ Paragraph::Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleN
     first = last = static_cast<std::uint16_t>(owner.textLength() + 1);
 }
 
-Paragraph::Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber,
-                     std::uint16_t formatNumber)
-    : formatNumber(formatNumber), paraStyleNumber(styleNumber), owner(&owner), style(style) {
-    first = last = static_cast<std::uint16_t>(owner.textLength() + 1);
-}
-
 void Paragraph::setStyle(StyleDefBase* newStyle) {
     if (newStyle == nullptr) return;
     style = newStyle;

@@ -16,8 +16,16 @@ class Paragraph {
     Paragraph(TextBlock& owner, StyleDefBase* style);
     // As above, with the style's number already known.
     Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber);
-    // With both numbers known: the style's formats are in the block already.
-    Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber, std::uint16_t formatNumber);
+    // With both numbers and the start known: the style's formats are in the block already. Inline:
+    // most new paragraphs are made so.
+    Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber, std::uint16_t formatNumber,
+              std::uint16_t first)
+        : formatNumber(formatNumber),
+          first(first),
+          last(first),
+          paraStyleNumber(styleNumber),
+          owner(&owner),
+          style(style) {}
     Paragraph(const Paragraph&) = delete;
     Paragraph& operator=(const Paragraph&) = delete;
     // Not virtual, and trivial like every kind's (the pool checks): a paragraph holds nothing to free,

@@ -367,7 +367,8 @@ Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
         if (known.style == style && known.stamp == style->recordStamp()) {
             activeParagraph_ =
                 paragraphs_
-                    .emplace_back(paragraphPool_.make<Paragraph>(*this, style, number, known.formatNumber))
+                    .emplace_back(paragraphPool_.make<Paragraph>(*this, style, number, known.formatNumber,
+                                                                 static_cast<std::uint16_t>(textLength_ + 1)))
                     .get();
             return activeParagraph_;
         }
