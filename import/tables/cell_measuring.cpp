@@ -5,6 +5,7 @@
 #include "frame/global_block_output.h"
 #include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
+#include "model/text_block.h"
 #include "model/writer/qd_fmt_writer.h"
 
 CellMeasuring::CellMeasuring() = default;
@@ -15,11 +16,15 @@ FmtObject& CellMeasuring::extract(const QdCssFormatter& reader, std::uint16_t fr
         if (!empty_) empty_ = std::make_unique<FmtObject>(kFmtVersion);
         return *empty_;
     }
-    if (!range_) range_ = std::make_unique<FmtObject>(kFmtVersion);
-    range_->removeTextBlocks();
+    if (!range_) {
+        range_ = std::make_unique<FmtObject>(kFmtVersion);
+        block_ = range_->newTextBlock();
+    } else {
+        block_->clear();
+    }
     const StyleList& styles = reader.fmtObject->styles();
     if (!stillCopies(styles)) copyStyles(styles);
-    reader.copyRange(*range_->newTextBlock(), from, to);
+    reader.copyRange(*block_, from, to);
     return *range_;
 }
 

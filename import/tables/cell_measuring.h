@@ -1,7 +1,7 @@
 // What cells are measured with, kept from one cell to the next instead of made for each: the documents
-// their characters are copied into, and the stream those are written by. A cell's document differs from
-// the last one in its text block, and in its styles only when the importing document's style list has
-// changed in between.
+// their characters are copied into, their text block, and the stream those are written by. A cell's
+// document differs from the last one in its text block's content, and in its styles only when the
+// importing document's style list has changed in between.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 class FmtObject;
 class QdCssFormatter;
+class TextBlock;
 
 class CellMeasuring {
   public:
@@ -47,8 +48,10 @@ class CellMeasuring {
 
     // An empty range's document: the base style only, and no text block.
     std::unique_ptr<FmtObject> empty_;
-    // Any other range's: a copy of the document's style list and the range's text block.
+    // Any other range's: a copy of the document's style list and the range's text block, which is
+    // emptied for the next range rather than made again.
     std::unique_ptr<FmtObject> range_;
+    TextBlock* block_ = nullptr;
     std::vector<CopiedStyle> copied_;
     // Each block's output is new; the stream that writes into it is not, since making one sets up its
     // locale, which costs more than writing a cell.
