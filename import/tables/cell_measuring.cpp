@@ -29,6 +29,14 @@ FmtObject& CellMeasuring::extract(const QdCssFormatter& reader, std::uint16_t fr
 }
 
 HGLOBAL CellMeasuring::write(FmtObject& document) {
+    const bool empty = &document == empty_.get();
+    if (empty && !emptyStream_.empty()) return copyOf(emptyStream_);
+    const HGLOBAL block = writeStream(document);
+    if (empty && block != nullptr) keep(block, emptyStream_);
+    return block;
+}
+
+HGLOBAL CellMeasuring::writeStream(FmtObject& document) {
     GlobalBlockOutput output;
     // The stream leaves the output before the output goes, on every way out.
     struct Detach {
@@ -44,6 +52,21 @@ HGLOBAL CellMeasuring::write(FmtObject& document) {
         written = stream_ && writer.good();
     }
     return written ? output.release() : nullptr;
+}
+
+HGLOBAL CellMeasuring::copyOf(const std::string& stream) {
+    GlobalBlockOutput output;
+    if (!output.reserve(stream.size())) return nullptr;
+    output.sputn(stream.data(), static_cast<std::streamsize>(stream.size()));
+    return output.release();
+}
+
+void CellMeasuring::keep(HGLOBAL block, std::string& stream) {
+    const char* bytes = static_cast<const char*>(GlobalLock(block));
+    // A block that does not lock now is simply not kept: the next stream is written again.
+    if (bytes == nullptr) return;
+    stream.assign(bytes, GlobalSize(block));
+    GlobalUnlock(block);
 }
 
 bool CellMeasuring::stillCopies(const StyleList& styles) {

@@ -1,7 +1,8 @@
 // What cells are measured with, kept from one cell to the next instead of made for each: the documents
 // their characters are copied into, their text block, and the stream those are written by. A cell's
 // document differs from the last one in its text block's content, and in its styles only when the
-// importing document's style list has changed in between.
+// importing document's style list has changed in between. An empty range's document never changes,
+// and its stream is written once and copied for every empty range after.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +43,19 @@ class CellMeasuring {
         std::u16string name;
     };
 
+    HGLOBAL writeStream(FmtObject& document);
+    // A new block as write makes it, holding a stream written before.
+    static HGLOBAL copyOf(const std::string& stream);
+    // The stream a block holds, unless the block does not lock.
+    static void keep(HGLOBAL block, std::string& stream);
+
     // Whether range_'s list still copies `styles`, style by style.
     bool stillCopies(const StyleList& styles);
     void copyStyles(const StyleList& styles);
 
-    // An empty range's document: the base style only, and no text block.
+    // An empty range's document: the base style only, and no text block; and its stream, once written.
     std::unique_ptr<FmtObject> empty_;
+    std::string emptyStream_;
     // Any other range's: a copy of the document's style list and the range's text block, which is
     // emptied for the next range rather than made again.
     std::unique_ptr<FmtObject> range_;
