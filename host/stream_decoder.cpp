@@ -233,6 +233,9 @@ DecodedCellFormat readCellFormat(const StreamRecord<28>& r) {
 template <size_t N, size_t Off, size_t Count, class What>
 void requireZero(const StreamRecord<N>& r, const What& what) {
     const std::array<uint8_t, Count> bytes = r.template part<Off, Count>().template bytes<Count>();
+    // Reserved bytes are zero in every sound stream: one comparison before looking for the one that is not.
+    static constexpr std::array<uint8_t, Count> kZeros{};
+    if (bytes == kZeros) return;
     for (size_t i = 0; i < Count; ++i) {
         if (bytes[i] != 0) {
             throwStreamFault(r.offset() + Off + i,
