@@ -43,8 +43,8 @@ CellMeasuring::~CellMeasuring() = default;
 HGLOBAL CellMeasuring::stream(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to) {
     if (from >= to) {
         if (emptyStream_.empty()) {
-            if (!empty_) empty_ = std::make_unique<FmtObject>(kFmtVersion);
-            if (!writeInto(emptyStream_, [&](QDFmtWriter& writer) { writer.visitFmtObject(*empty_); })) {
+            FmtObject empty(kFmtVersion);
+            if (!writeInto(emptyStream_, [&](QDFmtWriter& writer) { writer.visitFmtObject(empty); })) {
                 emptyStream_.clear();
                 return nullptr;
             }

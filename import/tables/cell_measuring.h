@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,8 +57,7 @@ class CellMeasuring {
     // Copies the list and writes the parts of range_'s stream around its block.
     void copyStyles(const StyleList& styles);
 
-    // An empty range's document: the base style only, and no text block; and its stream, once written.
-    std::unique_ptr<FmtObject> empty_;
+    // The stream of an empty range's document (the base style only, and no text block), once written.
     std::string emptyStream_;
     // Any other range's: a copy of the document's style list and the range's text block, which is
     // emptied for the next range rather than made again.
