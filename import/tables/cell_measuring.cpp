@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <streambuf>
+#include <utility>
 
 #include "frame/global_block_output.h"
 #include "import/reader/qd_css_formatter.h"
@@ -43,11 +44,12 @@ CellMeasuring::~CellMeasuring() = default;
 HGLOBAL CellMeasuring::stream(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to) {
     if (from >= to) {
         if (emptyStream_.empty()) {
+            // Kept only once written whole: a writing that fails or raises may leave some bytes.
             FmtObject empty(kFmtVersion);
-            if (!writeInto(emptyStream_, [&](QDFmtWriter& writer) { writer.visitFmtObject(empty); })) {
-                emptyStream_.clear();
+            std::string written;
+            if (!writeInto(written, [&](QDFmtWriter& writer) { writer.visitFmtObject(empty); }))
                 return nullptr;
-            }
+            emptyStream_ = std::move(written);
         }
         return blockOf({emptyStream_});
     }
