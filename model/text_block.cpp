@@ -71,6 +71,39 @@ TextBlock::TextBlock(FmtObject& owner, std::uint16_t& linkCounter)
 
 TextBlock::~TextBlock() = default;
 
+void TextBlock::clear() {
+    // Every member but the owner, the link counter and the paragraph pool, which gets its slots back.
+    inTable = false;
+    limitOn = true;
+    activeLink = nullptr;
+    activeParagraph_ = nullptr;
+    activeRun_ = nullptr;
+    paragraphs_.clear();
+    runs_.clear();
+    fonts_.clear();
+    paraFormats_.clear();
+    cellFormats_.clear();
+    rows_.clear();
+    links_.clear();
+    fontNames_.assign(1, u"Arial");
+    blockRecord_ = {};
+    blockText_.clear();
+    textLength_ = 0;
+    finished_ = false;
+    runStyle_ = nullptr;
+    activeFont_.reset();
+    memo_.reset();
+    fontIndex_.clear();
+    paraIndex_.clear();
+    cellIndex_.clear();
+    lastFontKey_ = {};
+    lastFont_ = kNone;
+    lastParaKey_ = {};
+    lastPara_ = kNone;
+    keptFormat_ = nullptr;
+    keptFormatAt_ = 0;
+}
+
 void TextBlock::throwOverflow() {
     throw TextOverflowException();
 }

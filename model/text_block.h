@@ -49,6 +49,10 @@ class TextBlock {
     TextBlock& operator=(const TextBlock&) = delete;
     ~TextBlock();
 
+    // Back to the state of a new block of the same owner, keeping the memory of its text and lists: for
+    // a block that is filled again and again.
+    void clear();
+
     // Appends to the active paragraph, extending the active run or starting a new one. Raises
     // TextOverflowException past the limit while it is on; does nothing once finished.
     void append(std::u16string_view text, StyleDefBase* charStyle);
