@@ -117,8 +117,10 @@ inline bool TextBlock::runContinues() const {
     return run.linkId == linkId && run.inLink == kind;
 }
 
-void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
-                         std::uint16_t charStyleNumber, std::size_t units) {
+// Inline, as is findStyledFonts: both serve every styled append that starts a run, and an exported
+// function that is not inline is always called, since loading may replace it.
+inline void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
+                                std::uint16_t charStyleNumber, std::size_t units) {
     if (activeRun_ != nullptr) activeRun_->closed = true;
     CharRun& run = runs_.emplace_back(
         *this, fontNumber, static_cast<std::uint16_t>(textLength_ + 1), static_cast<std::uint16_t>(units),
@@ -144,7 +146,8 @@ void TextBlock::appendText(std::u16string_view text) {
     textLength_ += static_cast<std::uint32_t>(text.size());
 }
 
-std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const {
+inline std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle,
+                                              const StyleDefBase& paraStyle) const {
     if (!memo_) return kNone;
     auto matches = [&](StyledFonts& known) {
         if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) return false;
