@@ -86,10 +86,7 @@ struct SAFEARRAYBOUND {
 };
 static_assert(sizeof(SAFEARRAYBOUND) == 8);
 
-// SAFEARRAY features: whose memory the array is, and what the elements are, so that destroying the
-// array releases them.
-#define FADF_AUTO 0x0001
-#define FADF_FIXEDSIZE 0x0010
+// SAFEARRAY features: what the elements are, so that destroying the array releases them.
 #define FADF_HAVEVARTYPE 0x0080
 #define FADF_BSTR 0x0100
 #define FADF_UNKNOWN 0x0200
