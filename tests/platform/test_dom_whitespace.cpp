@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         // White space with a reference in the same text is text.
         WhiteSpaceCase{"<a> &amp; </a>", "3:#text", "3:#text"},
         WhiteSpaceCase{"<a> &#32;<b/>&#32;x</a>", "1:b 3:#text", "3:#text 1:b 3:#text"},
+        // Each run of white space between siblings of any kind, however many there are.
+        WhiteSpaceCase{"<a> <b/> <b/>\n<!--c-->\t<?p?> x <b/> </a>", "1:b 1:b 8:#comment 7:p 3:#text 1:b",
+                       "3:#text 1:b 3:#text 1:b 3:#text 8:#comment 3:#text 7:p 3:#text 1:b 3:#text"},
         // Another namespace's "space" attribute is not xml:space.
         WhiteSpaceCase{"<a xmlns:s='urn:s' s:space='preserve'> <b/></a>", "1:b", "3:#text 1:b"}));
 

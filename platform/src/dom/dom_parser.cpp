@@ -131,16 +131,22 @@ ParseState* mainParseOf(void* userData) {
     return state && ctxt == state->main ? state : nullptr;
 }
 
-// Anything but text that the document's own content gets finishes the text before it.
+// Anything but text that the document's own content gets finishes the text before it, and makes
+// the children so far final. White space dropped first has no room to give back.
+void finishChildren(ParseState& state) {
+    state.whiteSpace.childrenFinal(state.main->node);
+    fitFinishedText(state.main);
+}
+
 void finishText(void* userData) {
-    if (ParseState* state = mainParseOf(userData)) fitFinishedText(state->main);
+    if (ParseState* state = mainParseOf(userData)) finishChildren(*state);
 }
 
 void onStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                     const xmlChar** attributes) {
     ParseState* state = mainParseOf(userData);
-    if (state) fitFinishedText(state->main);
+    if (state) finishChildren(*state);
     xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                           defaultedCount, attributes);
     xmlNodePtr element = state ? state->main->node : nullptr;
