@@ -31,7 +31,14 @@ class WhiteSpaceRule {
     void childrenFinal(xmlNodePtr parent) {
         if (open_.empty() || open_.back().element != parent) return;
         Open& open = open_.back();
-        if (xmlNodePtr next = open.lastKept ? open.lastKept->next : parent->children) settle(open, next);
+        xmlNodePtr first = open.lastKept ? open.lastKept->next : parent->children;
+        // Mostly one element since the last call: it stays, whatever the rule.
+        if (first && first->type == XML_ELEMENT_NODE && !first->next) {
+            ++open.kept;
+            open.lastKept = first;
+        } else if (first) {
+            settle(open, first);
+        }
     }
     // Its children are all there. Notes how many stay (see ChildIndex::noteCount).
     void elementEnded(xmlNodePtr element) {
