@@ -32,8 +32,8 @@ class WhiteSpaceRule {
         if (open_.empty() || open_.back().element != parent) return;
         Open& open = open_.back();
         xmlNodePtr first = open.lastKept ? open.lastKept->next : parent->children;
-        // Mostly one element since the last call: it stays, whatever the rule.
-        if (first && first->type == XML_ELEMENT_NODE && !first->next) {
+        // Mostly one element or text since the last call, which stays: settled without a call.
+        if (first && !first->next && staysAsIs(open, first)) {
             ++open.kept;
             open.lastKept = first;
         } else if (first) {
@@ -58,6 +58,15 @@ class WhiteSpaceRule {
         std::size_t kept = 0;
         xmlNodePtr lastKept = nullptr;
     };
+    // An element, or a text that the rule keeps or that does not start with white space: the node
+    // stays, and the DOM shows it.
+    static bool staysAsIs(const Open& open, xmlNodePtr child) {
+        if (child->type == XML_ELEMENT_NODE) return true;
+        if (child->type != XML_TEXT_NODE) return false;
+        if (open.preserve) return true;
+        const xmlChar first = child->content ? child->content[0] : 0;
+        return first != 0 && first != ' ' && first != '\t' && first != '\r' && first != '\n';
+    }
     // Whether white space is kept in the element, given what its parent keeps.
     bool preserveOf(xmlNodePtr element, bool inherited);
     // Drops or counts each child from the first one not settled yet.
