@@ -72,11 +72,6 @@ void ChildIndex::index(List& list, xmlNodePtr parent) {
     noteCount(parent, count);
 }
 
-std::size_t ChildIndex::length(List& list, xmlNodePtr parent) {
-    if (!holds(list)) start(list, parent);
-    return list.size;
-}
-
 xmlNodePtr ChildIndex::anyItem(List& list, xmlNodePtr parent, std::size_t at) {
     if (!holds(list)) start(list, parent);
     if (at >= list.size) return nullptr;

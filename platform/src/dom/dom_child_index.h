@@ -36,11 +36,19 @@ class ChildIndex {
     ChildIndex& operator=(const ChildIndex&) = delete;
 
     // How many children the parent has, and the one at the index (null past the end).
-    std::size_t length(List& list, xmlNodePtr parent);
-    // The next child of a list read in order is found inline: a walk asks for every child so.
+    // Inline, as the first and the next child of a list read in order: a walk asks for every
+    // list's length and every child so.
+    std::size_t length(List& list, xmlNodePtr parent) {
+        if (!holds(list)) start(list, parent);
+        return list.size;
+    }
     xmlNodePtr item(List& list, xmlNodePtr parent, std::size_t index) {
-        if (holds(list) && !list.items && list.last && index == list.lastIndex + 1 && index < list.size) {
-            xmlNodePtr found = list.last->next;
+        if (holds(list) && !list.items && index < list.size) {
+            xmlNodePtr found = nullptr;
+            if (list.last && index == list.lastIndex + 1)
+                found = list.last->next;
+            else if (index == 0 && parent->type == XML_ELEMENT_NODE)
+                found = parent->children;
             while (found && !isExposedChild(found)) found = found->next;
             if (found) return stepped(list, found, index);
         }
