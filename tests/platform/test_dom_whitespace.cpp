@@ -76,6 +76,7 @@ TEST(DomWhiteSpace, TextKeepsItsOwnSpaces) {
 // pieces around references, or in several reads when it is long.
 TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
     const std::string spaces(1000, ' ');
+    const std::string manySpaces(100000, ' ');  // more than the parser reads at a time
     struct Case {
         std::string xml;
         std::string text;  // the document element's last child's data
@@ -87,6 +88,10 @@ TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
         {"<a>" + spaces + "&lt;</a>", spaces + "<"},
         {"<a>" + spaces + "x" + spaces + "</a>", spaces + "x" + spaces},
         {"<a><b/>" + spaces + "<!--c-->" + spaces + "y</a>", spaces + "y"},
+        {"<a>" + manySpaces + "x</a>", manySpaces + "x"},
+        // White space that ended with its element, or before other markup, is not the text's.
+        {"<a><b> </b>x</a>", "x"},
+        {"<a><b/> <!--c-->x</a>", "x"},
     };
     for (const Case& c : cases) {
         std::vector<IXMLDOMNodePtr> kids = childrenOf(rootOf(parsed(c.xml)));
@@ -94,6 +99,7 @@ TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
         EXPECT_EQ(dataOf(kids.back()), c.text) << c.xml;
     }
     EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + spaces + "<b/>" + spaces + "</a>"))), "1:b");
+    EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + manySpaces + "<b/>" + manySpaces + "</a>"))), "1:b");
 }
 
 // The setting in force follows the tree up again: what a subtree says stops where it ends, down

@@ -40,6 +40,12 @@ class WhiteSpaceRule {
             settle(open, first);
         }
     }
+    // Whether a text the parser begins now in the parent goes if it is only white space: the rule
+    // is in force there, and the text would be a node of its own.
+    bool dropsNewText(xmlNodePtr parent) const {
+        return !open_.empty() && open_.back().element == parent && !open_.back().preserve &&
+               (!parent->last || parent->last->type != XML_TEXT_NODE);
+    }
     // Its children are all there. Notes how many stay (see ChildIndex::noteCount).
     void elementEnded(xmlNodePtr element) {
         // An element the parser could not make was never started here.
