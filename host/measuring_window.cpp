@@ -58,10 +58,18 @@ Extent measureDocument(const DecodedDocument& document, TextMeasurer& measurer) 
                 if (first == 0 || first >= end) continue;
                 if (run.fontNumber == 0 || run.fontNumber > block.fonts.size()) continue;
                 const FontRequest request = requestOf(block.fonts[run.fontNumber - 1u]);
-                std::u16string text = block.text.substr(first - 1, end - first);
-                text.erase(std::remove_if(text.begin(), text.end(), [](char16_t c) { return !laidOut(c); }),
-                           text.end());
-                width += measurer.width(text, request);
+                const std::u16string_view range =
+                    std::u16string_view(block.text).substr(first - 1, end - first);
+                // Mostly every character of the range is laid out, and the range is measured as it is.
+                if (std::all_of(range.begin(), range.end(), laidOut)) {
+                    width += measurer.width(range, request);
+                } else {
+                    std::u16string text(range);
+                    text.erase(
+                        std::remove_if(text.begin(), text.end(), [](char16_t c) { return !laidOut(c); }),
+                        text.end());
+                    width += measurer.width(text, request);
+                }
                 height = std::max(height, request.size);
             }
             extent.width = std::max(extent.width, static_cast<std::int32_t>(std::ceil(width)));
@@ -91,10 +99,10 @@ LRESULT MeasuringWindow::measure(HGLOBAL block, RECT* rect) {
     const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(block));
     if (bytes == nullptr) return 0;
     // What the window answers depends on the text blocks only, once the whole stream has proved sound.
-    const DecodeResult decoded = decodeStreamWithoutStyles(bytes, GlobalSize(block));
+    const bool decoded = decoder_.decodeWithoutStyles(bytes, GlobalSize(block));
     GlobalUnlock(block);
     if (!decoded) return 0;
-    const Extent extent = measureDocument(decoded.document(), measurer_);
+    const Extent extent = measureDocument(decoder_.document(), measurer_);
     rect->left = 0;
     rect->top = 0;
     rect->right = extent.width;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/decoded_document.h"
+#include "host/stream_decoder.h"
 #include "host/text_measurer.h"
 #include "qdplatform/windows.h"
 
@@ -35,6 +36,9 @@ class MeasuringWindow {
     LRESULT measure(HGLOBAL block, RECT* rect);
 
     TextMeasurer& measurer_;
+    // Kept from one message to the next, so that decoding a cell's stream reuses the lists of the last
+    // one; a window answers messages however it was declared.
+    mutable StreamDecoder decoder_;
     HWND window_;
 };
 

@@ -56,11 +56,17 @@ struct Nth {
     }
 };
 
-std::u16string readUnits(const uint8_t* bytes, size_t units) {
-    std::u16string out(units, u'\0');
+// Into a string that may hold an earlier stream's text: its memory is reused.
+void readUnitsInto(std::u16string& out, const uint8_t* bytes, size_t units) {
+    out.resize(units);
     for (size_t i = 0; i < units; ++i) {
         out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     }
+}
+
+std::u16string readUnits(const uint8_t* bytes, size_t units) {
+    std::u16string out;
+    readUnitsInto(out, bytes, units);
     return out;
 }
 
@@ -227,6 +233,9 @@ DecodedCellFormat readCellFormat(const StreamRecord<28>& r) {
 template <size_t N, size_t Off, size_t Count, class What>
 void requireZero(const StreamRecord<N>& r, const What& what) {
     const std::array<uint8_t, Count> bytes = r.template part<Off, Count>().template bytes<Count>();
+    // Reserved bytes are zero in every sound stream: one comparison before looking for the one that is not.
+    static constexpr std::array<uint8_t, Count> kZeros{};
+    if (bytes == kZeros) return;
     for (size_t i = 0; i < Count; ++i) {
         if (bytes[i] != 0) {
             throwStreamFault(r.offset() + Off + i,
@@ -251,6 +260,8 @@ void reserveFor(List& list, size_t count, size_t bytes, const StreamCursor& in) 
     list.reserve(std::min(count, in.remaining() / bytes));
 }
 
+}  // namespace
+
 // Where the records lie whose numbers can only be judged once the whole document is read.
 struct BlockTrace {
     size_t flagsOffset = 0;
@@ -265,11 +276,40 @@ struct BlockTrace {
     size_t paragraphStyleOffset(size_t i) const { return *paragraphStylesAt + 18 * i; }
 };
 
+namespace {
+
+// A block and its trace being read; both may hold what an earlier stream left, which reading clears.
 struct ParsedBlock {
-    DecodedTextBlock block;
-    BlockTrace trace;
+    DecodedTextBlock& block;
+    BlockTrace& trace;
     size_t end = 0;
 };
+
+// Empties the block's lists but keeps their memory.
+void clearBlock(DecodedTextBlock& b) {
+    b.textLength = 0;
+    b.text.clear();
+    b.hasTerminator = false;
+    b.size = 0;
+    b.flags = 0;
+    b.runs.clear();
+    b.fonts.clear();
+    b.paragraphs.clear();
+    b.paraFormats.clear();
+    b.rows.clear();
+    b.cellFormats.clear();
+    b.links.clear();
+    b.blockRecord = {};
+    b.fontNames.clear();
+}
+
+void clearTrace(BlockTrace& t) {
+    t.flagsOffset = 0;
+    t.runsAt.reset();
+    t.runStylesAt.reset();
+    t.paragraphStylesAt.reset();
+    t.linkOffsets.clear();
+}
 
 // Reads the records of a block's parts from the counts to the font names, all inside body.
 void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
@@ -439,8 +479,10 @@ void readBlockBody(StreamCursor& body, ParsedBlock& parsed) {
 }
 
 // One text-block record from start; withTerminator says whether a NUL unit follows the text.
-ParsedBlock parseTextBlock(const uint8_t* data, size_t size, size_t start, bool withTerminator) {
-    ParsedBlock parsed;
+void parseTextBlock(const uint8_t* data, size_t size, size_t start, bool withTerminator,
+                    ParsedBlock& parsed) {
+    clearBlock(parsed.block);
+    clearTrace(parsed.trace);
     DecodedTextBlock& b = parsed.block;
     StreamCursor in(data, start, size, "the input");
     const StreamRecord<4> head = in.take<4>("text length and marker");
@@ -449,7 +491,8 @@ ParsedBlock parseTextBlock(const uint8_t* data, size_t size, size_t start, bool 
         throwStreamFault(head.offset() + 2,
                          "marker " + num(head.u16<2>()) + " after the text length is not 2");
     }
-    b.text = readUnits(
+    readUnitsInto(
+        b.text,
         in.takeBytes(size_t{b.textLength} * 2, [&b] { return "text of " + num(b.textLength) + " units"; }),
         b.textLength);
     if (withTerminator) {
@@ -465,12 +508,11 @@ ParsedBlock parseTextBlock(const uint8_t* data, size_t size, size_t start, bool 
     StreamCursor body = in.window(b.size, "block", "the block");
     readBlockBody(body, parsed);
     parsed.end = in.offset();
-    return parsed;
 }
 
 // A NUL unit after the text is the block's terminator unless reading the block that way fails
 // where reading it without succeeds: the low half of a size field may be zero as well.
-ParsedBlock decodeTextBlock(const uint8_t* data, size_t size, size_t start, size_t index) {
+void decodeTextBlock(const uint8_t* data, size_t size, size_t start, size_t index, ParsedBlock& parsed) {
     try {
         bool nulFollows = false;
         if (start + 2 <= size) {
@@ -478,12 +520,12 @@ ParsedBlock decodeTextBlock(const uint8_t* data, size_t size, size_t start, size
                 start + 4 + 2 * size_t{static_cast<uint16_t>(data[start] | data[start + 1] << 8)};
             nulFollows = textEnd + 2 <= size && data[textEnd] == 0 && data[textEnd + 1] == 0;
         }
-        if (!nulFollows) return parseTextBlock(data, size, start, false);
+        if (!nulFollows) return parseTextBlock(data, size, start, false, parsed);
         try {
-            return parseTextBlock(data, size, start, true);
+            return parseTextBlock(data, size, start, true, parsed);
         } catch (const StreamFault& withNul) {
             try {
-                return parseTextBlock(data, size, start, false);
+                return parseTextBlock(data, size, start, false, parsed);
             } catch (const StreamFault& withoutNul) {
                 throw withoutNul.offset > withNul.offset ? withoutNul : withNul;
             }
@@ -602,8 +644,16 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
                             [](const StreamFault& a, const StreamFault& b) { return a.offset < b.offset; });
 }
 
-DecodedDocument decodeDocument(const uint8_t* data, size_t size, bool keepStyles) {
-    DecodedDocument doc;
+// Into a document and traces that may hold what an earlier stream left: their lists are emptied, their
+// memory kept.
+void decodeDocument(const uint8_t* data, size_t size, bool keepStyles, DecodedDocument& doc,
+                    std::vector<BlockTrace>& traces) {
+    doc.version = 0;
+    doc.documentSize = 0;
+    doc.docInfo = {};
+    doc.title.clear();
+    doc.path.clear();
+    doc.styles.clear();
     StreamCursor in(data, 0, size, "the input");
     const StreamRecord<14> header = in.take<14>("header");
     doc.version = header.u16<0>();
@@ -613,14 +663,18 @@ DecodedDocument decodeDocument(const uint8_t* data, size_t size, bool keepStyles
     }
     requireZero<14, 8, 6>(header, "header");
 
-    std::vector<BlockTrace> traces;
+    // Blocks are added as they are read, not as many as the header announces: a count that the bytes
+    // do not bear out makes nothing.
     size_t pos = in.offset();
-    for (size_t k = 0; k < blockCount; ++k) {
-        ParsedBlock parsed = decodeTextBlock(data, size, pos, k);
-        doc.textBlocks.push_back(std::move(parsed.block));
-        traces.push_back(std::move(parsed.trace));
+    size_t k = 0;
+    for (; k < blockCount; ++k) {
+        if (k == doc.textBlocks.size()) doc.textBlocks.emplace_back();
+        if (k == traces.size()) traces.emplace_back();
+        ParsedBlock parsed{doc.textBlocks[k], traces[k]};
+        decodeTextBlock(data, size, pos, k, parsed);
         pos = parsed.end;
     }
+    doc.textBlocks.resize(k);
 
     StreamCursor rest(data, pos, size, "the input");
     const size_t endOffset = rest.offset();
@@ -648,26 +702,39 @@ DecodedDocument decodeDocument(const uint8_t* data, size_t size, bool keepStyles
         throwStreamFault(rest.offset(), bytesText(rest.remaining()) + " after the section marker");
     }
     checkDocumentReferences(doc, traces);
-    return doc;
-}
-
-DecodeResult decode(const uint8_t* data, size_t size, bool keepStyles) {
-    if (data == nullptr && size != 0) return DecodeResult(DecodeError{0, "no bytes given"});
-    try {
-        return DecodeResult(decodeDocument(data, size, keepStyles));
-    } catch (const StreamFault& fault) {
-        return DecodeResult(DecodeError{fault.offset, fault.message});
-    }
 }
 
 }  // namespace
 
+StreamDecoder::StreamDecoder() = default;
+StreamDecoder::~StreamDecoder() = default;
+
+bool StreamDecoder::decode(const uint8_t* data, size_t size, bool keepStyles) {
+    if (data == nullptr && size != 0) {
+        error_ = DecodeError{0, "no bytes given"};
+        return false;
+    }
+    try {
+        decodeDocument(data, size, keepStyles, document_, traces_);
+        return true;
+    } catch (const StreamFault& fault) {
+        error_ = DecodeError{fault.offset, fault.message};
+        return false;
+    }
+}
+
+DecodeResult StreamDecoder::result(bool decoded) {
+    return decoded ? DecodeResult(std::move(document_)) : DecodeResult(std::move(error_));
+}
+
 DecodeResult decodeStream(const uint8_t* data, size_t size) {
-    return decode(data, size, true);
+    StreamDecoder decoder;
+    return decoder.result(decoder.decode(data, size));
 }
 
 DecodeResult decodeStreamWithoutStyles(const uint8_t* data, size_t size) {
-    return decode(data, size, false);
+    StreamDecoder decoder;
+    return decoder.result(decoder.decodeWithoutStyles(data, size));
 }
 
 }  // namespace qdhost

@@ -36,6 +36,35 @@ class DecodeResult {
     std::variant<DecodedDocument, DecodeError> value_;
 };
 
+struct BlockTrace;
+
+// Decodes stream after stream into one document whose lists keep their memory from one stream to the
+// next: for a host that decodes many small streams, such as one for each cell it measures. The checks
+// and the document are those of decodeStream and decodeStreamWithoutStyles below.
+class StreamDecoder {
+  public:
+    StreamDecoder();
+    ~StreamDecoder();
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+    // True with the stream's document in document(), false with the first inconsistency in error().
+    // Either stays until the next decode; after a failed one the document holds nothing of use.
+    bool decode(const uint8_t* data, size_t size) { return decode(data, size, true); }
+    bool decodeWithoutStyles(const uint8_t* data, size_t size) { return decode(data, size, false); }
+    const DecodedDocument& document() const { return document_; }
+    const DecodeError& error() const { return error_; }
+    // The last decode's outcome as a result of its own; the decoder keeps nothing of it.
+    DecodeResult result(bool decoded);
+
+  private:
+    bool decode(const uint8_t* data, size_t size, bool keepStyles);
+
+    DecodedDocument document_;
+    DecodeError error_;
+    std::vector<BlockTrace> traces_;
+};
+
 // The stream must fill the input exactly: bytes after its end are an inconsistency too.
 DecodeResult decodeStream(const uint8_t* data, size_t size);
 

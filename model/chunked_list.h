@@ -94,6 +94,11 @@ class ChunkedList {
     }
     void push_back(T&& value) { emplace_back(std::move(value)); }
 
+    // Every element goes, the last first; the chunks stay for the next ones.
+    void clear() noexcept {
+        while (size_ != 0) pop_back();
+    }
+
     // The chunk stays for the next element.
     void pop_back() noexcept {
         --size_;

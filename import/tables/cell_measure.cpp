@@ -42,9 +42,8 @@ void TableContext::measureCell() {
 std::int32_t TableContext::measureRange(std::uint16_t from, std::uint16_t to) {
     const FilterParams* params = reader->params;
     if (params == nullptr || params->hostWindow == nullptr) return 0;
-    // The block is made exactly as long as the stream and filled in place; one that cannot be made or
-    // locked leaves the stream failed, and then nothing is sent.
-    const HGLOBAL block = reader->cellMeasuring.write(reader->cellMeasuring.extract(*reader, from, to));
+    // The block is made exactly as long as the stream; when it cannot be made or locked, nothing is sent.
+    const HGLOBAL block = reader->cellMeasuring.stream(*reader, from, to);
     if (block == nullptr) return 0;
     const BlockOwner owner(block);
     RECT extent{0, 0, 0, 0};

@@ -1,13 +1,17 @@
 // What cells are measured with, kept from one cell to the next instead of made for each: the documents
-// their characters are copied into, and the stream those are written by. A cell's document differs from
-// the last one in its text block, and in its styles only when the importing document's style list has
-// changed in between.
+// their characters are copied into, their text block, and the stream those are written by. A cell's
+// document differs from the last one in its text block's content, and in its styles only when the
+// importing document's style list has changed in between; so the bytes before and after the block are
+// written when the styles are copied, and for each cell only its block is. An empty range's document
+// never changes: its stream is written once.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/doc_info.h"
@@ -16,6 +20,7 @@
 
 class FmtObject;
 class QdCssFormatter;
+class TextBlock;
 
 class CellMeasuring {
   public:
@@ -24,11 +29,9 @@ class CellMeasuring {
     CellMeasuring& operator=(const CellMeasuring&) = delete;
     ~CellMeasuring();
 
-    // A document equal to the reader's extractRange (from, to), valid until the next call.
-    FmtObject& extract(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to);
-    // The document's stream in a new movable, zeroed block exactly as long, which the caller owns; none
-    // when the block cannot be made or locked.
-    HGLOBAL write(FmtObject& document);
+    // The stream of the reader's extractRange (from, to) in a new movable, zeroed block exactly as long,
+    // which the caller owns; none when the block cannot be made or locked.
+    HGLOBAL stream(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to);
 
   private:
     // A style of the document as range_'s list last copied it.
@@ -41,16 +44,33 @@ class CellMeasuring {
         std::u16string name;
     };
 
+    // Fills range_'s block with the range, copying the styles first when they have changed.
+    void extract(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to);
+    // What the visit of a writer appends to `bytes`; false when the writing failed.
+    template <class Visit>
+    bool writeInto(std::string& bytes, Visit visit);
+    // A new block as stream makes it, holding the parts one after the other.
+    static HGLOBAL blockOf(std::initializer_list<std::string_view> parts);
+
     // Whether range_'s list still copies `styles`, style by style.
     bool stillCopies(const StyleList& styles);
+    // Copies the list and writes the parts of range_'s stream around its block.
     void copyStyles(const StyleList& styles);
 
-    // An empty range's document: the base style only, and no text block.
-    std::unique_ptr<FmtObject> empty_;
-    // Any other range's: a copy of the document's style list and the range's text block.
+    // The stream of an empty range's document (the base style only, and no text block), once written.
+    std::string emptyStream_;
+    // Any other range's: a copy of the document's style list and the range's text block, which is
+    // emptied for the next range rather than made again.
     std::unique_ptr<FmtObject> range_;
+    TextBlock* block_ = nullptr;
     std::vector<CopiedStyle> copied_;
-    // Each block's output is new; the stream that writes into it is not, since making one sets up its
-    // locale, which costs more than writing a cell.
+    // range_'s stream before its block (the header of a document of one block) and after it (the
+    // document part); both empty until written for the styles copied.
+    std::string head_;
+    std::string tail_;
+    // The last range's block record.
+    std::string blockBytes_;
+    // The stream that writes is not made for each writing, since making one sets up its locale, which
+    // costs more than writing a cell.
     std::ostream stream_{nullptr};
 };

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "host/stream_decoder.h"
+#include "host/stream_render_json.h"
 #include "sample_streams.h"
 
 namespace {
@@ -342,6 +343,38 @@ TEST(StreamDecoder, LinkIdsAcrossBlocks) {
     EXPECT_EQ(dup.error().offset, again.at("b2.link1"));
     EXPECT_NE(dup.error().message.find("text block 2: link 1 repeats link id 1"), std::string::npos)
         << describe(dup);
+}
+
+// A decoder kept from stream to stream, as a measuring host keeps one, decodes each as a fresh decode
+// does: whatever an earlier stream, larger, smaller or broken, left in its lists.
+TEST(StreamDecoder, OneDecoderForManyStreamsDecodesEachAsAFreshDecode) {
+    Document twoBlocks;
+    twoBlocks.blocks = {textBlock(sampleBlock()), textBlock(Block{})};
+    Document oneEmptyBlock;
+    oneEmptyBlock.blocks = {textBlock(Block{})};
+    const Bytes sample = documentStream(sampleDocument());
+    const std::vector<uint8_t> cut(sample.bytes.begin(), sample.bytes.end() - 3);
+    const std::vector<uint8_t> streams[] = {
+        sample.bytes, documentStream(twoBlocks).bytes,     documentStream(Document{}).bytes,
+        cut,          documentStream(oneEmptyBlock).bytes, sample.bytes};
+    for (const bool keepStyles : {true, false}) {
+        qdhost::StreamDecoder decoder;
+        for (size_t i = 0; i < std::size(streams); ++i) {
+            const std::vector<uint8_t>& s = streams[i];
+            const bool decoded = keepStyles ? decoder.decode(s.data(), s.size())
+                                            : decoder.decodeWithoutStyles(s.data(), s.size());
+            const DecodeResult fresh = keepStyles ? decodeStream(s.data(), s.size())
+                                                  : qdhost::decodeStreamWithoutStyles(s.data(), s.size());
+            ASSERT_EQ(decoded, fresh.ok()) << "stream " << i << ": " << describe(fresh);
+            if (decoded) {
+                EXPECT_EQ(qdhost::renderJson(decoder.document()), qdhost::renderJson(fresh.document()))
+                    << "stream " << i;
+            } else {
+                EXPECT_EQ(decoder.error().offset, fresh.error().offset) << "stream " << i;
+                EXPECT_EQ(decoder.error().message, fresh.error().message) << "stream " << i;
+            }
+        }
+    }
 }
 
 TEST(StreamDecoder, EveryTruncationIsAnErrorInsideTheInput) {

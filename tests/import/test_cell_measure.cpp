@@ -166,6 +166,8 @@ TEST_F(CellMeasure, EachBlockHoldsTheStreamOfItsRangeUnderTheStylesOfTheMoment) 
         {"a style renamed", [&] { document.styles()[1]->setStyleName(u"renamed"); }, 11, 16},
         {"an empty range", [] {}, 5, 5},
         {"a range after the empty one", [] {}, 12, 14},
+        {"another empty range, after a style change", [&] { document.styles()[1]->setStyleName(u"again"); },
+         0xFFFF, 0},
     };
     for (const Step& step : steps) {
         step.change();
@@ -177,18 +179,29 @@ TEST_F(CellMeasure, EachBlockHoldsTheStreamOfItsRangeUnderTheStylesOfTheMoment) 
 }
 
 TEST_F(CellMeasure, ABlockThatCannotBeHadSendsNothing) {
+    // An empty range is written the first time and copied from then on.
+    const std::pair<std::uint16_t, std::uint16_t> ranges[] = {{11, 16}, {5, 5}};
     for (QdFailPoint point : {QD_FAIL_GLOBAL_ALLOC, QD_FAIL_GLOBAL_LOCK}) {
-        QdCssFormatter reader(&params);
-        fill(reader, {{1, 20}});
-        TableContext t(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
-        const LONGLONG blocks = qdCounterGet(QD_COUNT_GLOBAL_BLOCKS);
-        measurer.seen.clear();
-        qdFailAfter(point, 1);
-        const std::int32_t width = t.measureRange(11, 16);
-        qdFailReset();
-        EXPECT_EQ(width, 0) << point;
-        EXPECT_TRUE(measurer.seen.empty()) << point;
-        EXPECT_EQ(qdCounterGet(QD_COUNT_GLOBAL_BLOCKS), blocks) << point;
+        for (const bool emptyWrittenBefore : {false, true}) {
+            for (const auto& [from, to] : ranges) {
+                QdCssFormatter reader(&params);
+                fill(reader, {{1, 20}});
+                TableContext t(reader, *reader.textBlock, nullptr, TableKindTable, 0, 1);
+                if (emptyWrittenBefore) t.measureRange(5, 5);
+                const LONGLONG blocks = qdCounterGet(QD_COUNT_GLOBAL_BLOCKS);
+                measurer.seen.clear();
+                qdFailAfter(point, 1);
+                const std::int32_t width = t.measureRange(from, to);
+                qdFailReset();
+                EXPECT_EQ(width, 0) << point << " " << from;
+                EXPECT_TRUE(measurer.seen.empty()) << point << " " << from;
+                EXPECT_EQ(qdCounterGet(QD_COUNT_GLOBAL_BLOCKS), blocks) << point << " " << from;
+                // The next one is sent as if nothing had failed.
+                t.measureRange(from, to);
+                ASSERT_EQ(measurer.seen.size(), 1u) << point << " " << from;
+                EXPECT_TRUE(measurer.seen[0].decoded) << point << " " << from;
+            }
+        }
     }
 }
 

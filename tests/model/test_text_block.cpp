@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/fmt_exception.h"
 #include "model/fmt_object.h"
+#include "model/table_row.h"
 #include "model_fixture.h"
+#include "stream_bytes.h"
 
 namespace {
 
@@ -532,3 +535,56 @@ TEST(Links, IdsAndUrls) {
 }
 
 }  // namespace
+
+// A cleared block is filled as a new one is: the same records, numbers and stream.
+TEST(TextBlockClear, AClearedBlockWritesAsANewOne) {
+    struct Styled {
+        FmtObject document{kFmtVersion};
+        StyleDefBase* para = addParaStyle(document, u"p");
+        StyleDefBase* bold = addCharStyle(document, u"b");
+        TextBlock* block = document.newTextBlock();
+        Styled() {
+            bold->record().fontRecord.lfWeight = 700;
+            bold->record().charPresence |= CharPresence::kWeight;
+        }
+    };
+    auto fill = [](Styled& s) {
+        s.block->inTable = true;
+        s.block->newParagraph(s.para);
+        s.block->append(u"plain ", nullptr);
+        s.block->addLink(u"http://one");
+        s.block->append(u"bold", s.bold);
+        s.block->activeLink = nullptr;
+        s.block->newParagraph(s.para);
+        s.block->append(u"second", nullptr);
+        const Box box{1, 2, 3, 4};
+        auto row = std::make_unique<TableRow>(*s.block, 1);
+        row->addCell()->setFormat(s.block->addCellFormat(0x50000000, 1, &box, &box, 30));
+        s.block->addRow(std::move(row));
+        s.block->finish(true);
+    };
+    Styled fresh;
+    fill(fresh);
+    Styled reused;
+    // Another filling first, with the limit turned off and with the fonts, formats and cell format of
+    // the later one after others of its own, so that positions kept from it would be wrong.
+    reused.block->limitOn = false;
+    reused.block->newParagraph(reused.bold);
+    reused.block->append(std::u16string(300, u'x'), reused.bold);
+    reused.block->newParagraph(reused.para);
+    reused.block->append(u"y", nullptr);
+    const Box other{9, 9, 9, 9};
+    const Box box{1, 2, 3, 4};
+    auto row = std::make_unique<TableRow>(*reused.block, 2);
+    row->addCell()->setFormat(reused.block->addCellFormat(0, 2, &other, nullptr, 5));
+    row->addCell()->setFormat(reused.block->addCellFormat(0x50000000, 1, &box, &box, 30));
+    reused.block->addRow(std::move(row));
+    reused.block->finish(false);
+    reused.block->clear();
+    EXPECT_EQ(reused.block->textLength(), 0u);
+    EXPECT_FALSE(reused.block->finished());
+    EXPECT_FALSE(reused.block->inTable);
+    EXPECT_TRUE(reused.block->limitOn);
+    fill(reused);
+    EXPECT_EQ(writeBlock(*reused.block), writeBlock(*fresh.block));
+}
