@@ -4,7 +4,6 @@
 #include <streambuf>
 #include <utility>
 
-#include "frame/global_block_output.h"
 #include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
@@ -95,10 +94,19 @@ bool CellMeasuring::writeInto(std::string& bytes, Visit visit) {
 HGLOBAL CellMeasuring::blockOf(std::initializer_list<std::string_view> parts) {
     std::size_t size = 0;
     for (std::string_view part : parts) size += part.size();
-    GlobalBlockOutput output;
-    if (!output.reserve(size)) return nullptr;
-    for (std::string_view part : parts) output.sputn(part.data(), static_cast<std::streamsize>(part.size()));
-    return output.release();
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (block == nullptr) return nullptr;
+    auto* data = static_cast<char*>(GlobalLock(block));
+    if (data == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    for (std::string_view part : parts) {
+        std::memcpy(data, part.data(), part.size());
+        data += part.size();
+    }
+    GlobalUnlock(block);
+    return block;
 }
 
 bool CellMeasuring::stillCopies(const StyleList& styles) {

@@ -97,6 +97,8 @@ void TableContext::takeMargins(const CCSSStyleDef* rule) {
 void TableContext::beginRow(const CCSSStyleDef* rule) {
     if (rowsBegun != 0) endRow(false);
     openRow = std::make_unique<TableRow>(*textBlock, nestingLevel);
+    // Rows of a table mostly have as many cells as the one before.
+    openRow->cells.reserve(cellsInRow);
     cellsInRow = 0;
     autoColumns = 0;
     rowX = tableMargins.left;
