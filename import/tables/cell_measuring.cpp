@@ -86,9 +86,15 @@ bool CellMeasuring::writeInto(std::string& bytes, Visit visit) {
     } detach{stream_};
     // A new buffer also clears what the last writing left in the stream's state.
     stream_.rdbuf(&output);
-    QDFmtWriter writer(stream_);
-    visit(writer);
-    return stream_ && writer.good();
+    if (!writer_) writer_ = std::make_unique<QDFmtWriter>(stream_);
+    try {
+        visit(*writer_);
+    } catch (...) {
+        // What a visit that raised left unwritten goes with its writer, into this output only.
+        writer_.reset();
+        throw;
+    }
+    return stream_ && writer_->good();
 }
 
 HGLOBAL CellMeasuring::blockOf(std::initializer_list<std::string_view> parts) {
