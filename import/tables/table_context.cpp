@@ -169,15 +169,18 @@ void TableContext::endRow(bool last) {
 
 void TableContext::setCellFormat(TableCell& cell, const Box& borders) {
     CellFormatMade made{textBlock, cell.background, cell.valign, borders, cell.paddingBox, cell.height};
-    if (made.sameParts(lastCellFormat_)) {
-        // The block keeps one format of each content, so the same parts have the same number.
-        cell.formatNumber = lastCellFormat_.number;
-        return;
+    for (const CellFormatMade& known : cellFormatsMade_) {
+        if (made.sameParts(known)) {
+            // The block keeps one format of each content, so the same parts have the same number.
+            cell.formatNumber = known.number;
+            return;
+        }
     }
     cell.setFormat(
         textBlock->addCellFormat(cell.background, cell.valign, &borders, &cell.paddingBox, cell.height));
     made.number = cell.formatNumber;
-    lastCellFormat_ = made;
+    cellFormatsMade_[nextCellFormatMade_] = made;
+    nextCellFormatMade_ = (nextCellFormatMade_ + 1) % kCellFormatsKept;
 }
 
 void TableContext::finishTable() {

@@ -5,6 +5,7 @@
 // columns out when the table ends.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -126,7 +127,9 @@ class TableContext {
     // Gives the cell the number of the block's format for its parts and these borders.
     void setCellFormat(TableCell& cell, const Box& borders);
 
-    // The format the last cell got: the cells of a table mostly share a few formats, and the next cell
-    // mostly has the last one's.
-    CellFormatMade lastCellFormat_;
+    // The formats the last cells got: the cells of a table mostly share a few, such as those of a row's
+    // first, middle and last cells. The oldest gives way.
+    static constexpr std::size_t kCellFormatsKept = 4;
+    std::array<CellFormatMade, kCellFormatsKept> cellFormatsMade_{};
+    std::size_t nextCellFormatMade_ = 0;
 };
