@@ -1,5 +1,6 @@
 #include "import/string_utils.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -42,132 +43,250 @@ bool isPrintableAscii(char16_t c) {
     return iswspace(c) != 0;
 }
 
+constexpr unsigned kBlock = 16;
+
+// Sixteen units of text with a bit per unit (from the lowest) for the white space among them and for
+// the spaces: what collapsing needs to know of them, found for all sixteen at once.
+class Block {
+  public:
+    // Inline, as are the members below: each is a few instructions of the loop over a text.
+    [[gnu::always_inline]] explicit Block(const char16_t* units);
+
+    unsigned white() const { return white_; }
+    unsigned spaces() const { return spaces_; }
+    // The sixteen units as they are, and with every white-space unit a space.
+    [[gnu::always_inline]] void store(char16_t* to) const;
+    [[gnu::always_inline]] void storeSpaced(char16_t* to) const;
+
+  private:
 #ifdef __SSE2__
-constexpr std::size_t kBlock = 16;
+    __m128i low_;
+    __m128i high_;
+    __m128i whiteBytes_;  // 0xFF for each white-space unit
+#else
+    char16_t units_[kBlock];
+#endif
+    unsigned white_ = 0;
+    unsigned spaces_ = 0;
+};
 
-// One mask bit per unit of a block of sixteen (from the lowest) for the units that collapsing may
-// not leave as they stand: units neither printable ASCII nor a space, and the first of two spaces in
-// a row. `spaces` gets the block's spaces.
-[[gnu::always_inline]] inline unsigned unitsToLookAt(__m128i low, __m128i high, unsigned& spaces) {
-    // Packing saturates every unit beyond 0xFF to 0xFF and keeps 0x00..0xFF: the bytes are printable
-    // ASCII or a space exactly where the units were.
-    const __m128i bytes = _mm_packus_epi16(low, high);
-    const __m128i toSigned = _mm_set1_epi8(0x5F);  // 0x21 becomes the smallest signed value
-    const __m128i printableLimit = _mm_set1_epi8(static_cast<char>(0xDE));
-    const __m128i space = _mm_set1_epi8(0x20);
-    const unsigned printable = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, toSigned), printableLimit)));
-    spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
-    return (~(printable | spaces) & 0xFFFFu) | (spaces & (spaces >> 1));
-}
-
-__m128i loadUnits(const char16_t* p) {
+#ifdef __SSE2__
+[[gnu::always_inline]] inline __m128i loadUnits(const char16_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
+
+// 0xFFFF for each of eight units that is white space beyond ASCII (as iswspace has it): U+0085,
+// U+1680, U+2000 to U+200A but U+2007, U+2028, U+2029, U+205F and U+3000.
+[[gnu::always_inline]] inline __m128i wideWhite(__m128i units) {
+    const auto is = [units](int c) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(c))); };
+    // Units from U+2000 are at most 0x0A past it exactly where subtracting 0x0A with saturation leaves zero.
+    const __m128i past = _mm_sub_epi16(units, _mm_set1_epi16(0x2000));
+    const __m128i inRange = _mm_cmpeq_epi16(_mm_subs_epu16(past, _mm_set1_epi16(0x0A)), _mm_setzero_si128());
+    __m128i white = _mm_andnot_si128(is(0x2007), inRange);
+    white = _mm_or_si128(white, _mm_or_si128(is(0x0085), is(0x1680)));
+    white = _mm_or_si128(white, _mm_or_si128(is(0x2028), is(0x2029)));
+    return _mm_or_si128(white, _mm_or_si128(is(0x205F), is(0x3000)));
+}
+
+inline Block::Block(const char16_t* units) : low_(loadUnits(units)), high_(loadUnits(units + 8)) {
+    // Packing saturates every unit beyond 0xFF to 0xFF and keeps 0x00..0xFF: the bytes are ASCII
+    // exactly where the units were.
+    const __m128i bytes = _mm_packus_epi16(low_, high_);
+    const __m128i spaces = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x20));
+    // 0x09..0x0D become the five smallest signed values.
+    const __m128i controls = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x77)), _mm_set1_epi8(-123));
+    whiteBytes_ = _mm_or_si128(spaces, controls);
+    if (_mm_movemask_epi8(bytes) != 0) {
+        whiteBytes_ = _mm_or_si128(whiteBytes_, _mm_packs_epi16(wideWhite(low_), wideWhite(high_)));
+    }
+    white_ = static_cast<unsigned>(_mm_movemask_epi8(whiteBytes_));
+    spaces_ = static_cast<unsigned>(_mm_movemask_epi8(spaces));
+}
+
+inline void Block::store(char16_t* to) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low_);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), high_);
+}
+
+inline void Block::storeSpaced(char16_t* to) const {
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i whiteLow = _mm_unpacklo_epi8(whiteBytes_, whiteBytes_);
+    const __m128i whiteHigh = _mm_unpackhi_epi8(whiteBytes_, whiteBytes_);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_or_si128(_mm_andnot_si128(whiteLow, low_), _mm_and_si128(whiteLow, space)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8),
+                     _mm_or_si128(_mm_andnot_si128(whiteHigh, high_), _mm_and_si128(whiteHigh, space)));
+}
+#else
+inline Block::Block(const char16_t* units) {
+    std::memcpy(units_, units, sizeof units_);
+    for (unsigned i = 0; i < kBlock; ++i) {
+        if (isWhiteSpace(units_[i])) white_ |= 1u << i;
+        if (units_[i] == u' ') spaces_ |= 1u << i;
+    }
+}
+
+inline void Block::store(char16_t* to) const {
+    std::memcpy(to, units_, sizeof units_);
+}
+
+inline void Block::storeSpaced(char16_t* to) const {
+    for (unsigned i = 0; i < kBlock; ++i) to[i] = (white_ >> i) & 1 ? u' ' : units_[i];
+}
 #endif
 
-// Moves past the units that collapsing leaves as they are (printable ASCII, single spaces between
-// words), copying them to `out` when the text has moved. `in` starts the text or follows a word unit;
-// it ends at such a place again.
-void passUnchanged(const char16_t* begin, char16_t*& in, char16_t*& out, const char16_t* end) {
 #ifdef __SSE2__
-    const char16_t* const start = in;
-    const bool moved = out != in;
-    // Set when a space comes before the block: a first space there starts a run, as does a space
-    // that starts the text.
-    unsigned spaceBefore = (in == begin || in[-1] == u' ') ? 1 : 0;
-    std::size_t passed = 0;
-    while (true) {
-        const std::size_t left = static_cast<std::size_t>(end - in);
-        unsigned spaces = 0;
-        if (left >= kBlock) {
-            const __m128i low = loadUnits(in);
-            const __m128i high = loadUnits(in + 8);
-            const unsigned marked = unitsToLookAt(low, high, spaces) | (spaces & spaceBefore);
-            if (marked == 0) {
-                // The text only ever moves towards its start, so the units stored were all loaded.
-                if (moved) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), high);
-                }
-                in += kBlock;
-                out += kBlock;
-                spaceBefore = spaces >> (kBlock - 1);
-                continue;
-            }
-            passed = static_cast<std::size_t>(__builtin_ctz(marked));
-            break;
-        }
-        if (left == 0) break;
-        // The last units: in the block that ends the text, whose units before `in` are passed
-        // already, or padded with letters, which pass, when the text is shorter than a block.
+// Whether the sixteen units at `units` from `first` on are left as they stand: printable ASCII and spaces,
+// none of them right after a space (`afterSpace` is 1 when the unit before them is one). Most blocks of
+// most texts are; telling so costs less than finding a block's white space. Then `afterSpace` is made
+// the last unit's.
+[[gnu::always_inline]] inline bool plainBlock(const char16_t* units, unsigned first, __m128i& low,
+                                              __m128i& high, unsigned& afterSpace) {
+    low = loadUnits(units);
+    high = loadUnits(units + 8);
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    // 0x21 becomes the smallest signed value; units beyond 0xFF are packed to 0xFF, which is not printable.
+    const unsigned printable = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x5F)), _mm_set1_epi8(static_cast<char>(0xDE)))));
+    const unsigned spaces =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x20)))) >> first;
+    if (((printable >> first) | spaces) != 0xFFFFu >> first || (spaces & ((spaces << 1) | afterSpace)) != 0)
+        return false;
+    afterSpace = spaces >> (kBlock - 1 - first);
+    return true;
+}
+#endif
+
+// Where collapsing has got to: the units before `out` are collapsed, those from `in` on are not yet.
+// Output never runs ahead of input, so the collapsed text is built over the text itself.
+struct Collapse {
+    char16_t* in;
+    char16_t* out;
+    unsigned afterSpace = 0;  // 1 when the last unit collapsed is a space
+    bool replaced = false;    // white space other than a space became a space (or went, shortening the text)
+
+#ifdef __SSE2__
+    // Passes the blocks from `in` on that stand as they are, up to the first that does not or to fewer
+    // than sixteen units before `end`.
+    [[gnu::always_inline]] void passPlainBlocks(const char16_t* end) {
+        std::size_t left = static_cast<std::size_t>(end - in);
         __m128i low;
         __m128i high;
-        std::size_t first = 0;
-        if (static_cast<std::size_t>(end - begin) >= kBlock) {
-            low = loadUnits(end - kBlock);
-            high = loadUnits(end - 8);
-            first = kBlock - left;
-        } else {
-            char16_t padded[kBlock] = {u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a',
-                                       u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a'};
-            std::memcpy(padded, in, left * sizeof(char16_t));
-            low = loadUnits(padded);
-            high = loadUnits(padded + 8);
+        if (out == in) {
+            char16_t* at = in;
+            while (left >= kBlock && plainBlock(at, 0, low, high, afterSpace)) {
+                at += kBlock;
+                left -= kBlock;
+            }
+            in = out = at;
+            return;
         }
-        const unsigned marked =
-            (unitsToLookAt(low, high, spaces) >> first) | ((spaces >> first) & spaceBefore);
-        passed = marked == 0 ? left : static_cast<std::size_t>(__builtin_ctz(marked));
-        break;
+        while (left >= kBlock && plainBlock(in, 0, low, high, afterSpace)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), high);
+            in += kBlock;
+            out += kBlock;
+            left -= kBlock;
+        }
     }
-    if (moved) std::memmove(out, in, passed * sizeof(char16_t));
-    in += passed;
-    out += passed;
-    // A space at the end may start a longer run: it is looked at again.
-    if (in != start && in[-1] == u' ') {
-        --in;
-        --out;
-    }
-#else
-    (void)begin;
-    (void)in;
-    (void)out;
-    (void)end;
 #endif
-}
+
+    // Collapses the units from `in` to `end` one at a time.
+    void takeEach(const char16_t* end) {
+        for (; in != end; ++in) {
+            const char16_t c = *in;
+            if (!isWhiteSpace(c)) {
+                *out++ = c;
+                afterSpace = 0;
+            } else if (afterSpace == 0) {
+                replaced = replaced || c != u' ';
+                *out++ = u' ';
+                afterSpace = 1;
+            }
+        }
+    }
+
+    // Collapses the block's units from `first` on, which are the units at `in`. `inPlace` tells that the
+    // block was loaded from the text at `in - first` and that its units before `in` stand collapsed where
+    // they are: then the whole block may be stored back there.
+    [[gnu::always_inline]] void take(const Block& block, unsigned first, bool inPlace) {
+        const unsigned white = block.white() >> first;
+        const unsigned units = kBlock - first;
+        // A white-space unit right after a space (or after white space, which becomes one) goes.
+        const unsigned dropped = white & ((white << 1) | afterSpace);
+        const bool others = (white & ~(block.spaces() >> first)) != 0;
+        replaced = replaced || others;
+        afterSpace = white >> (units - 1);
+        if (dropped == 0 && !others) {
+            // Mostly the units stand as they are, and then also where they are.
+            if (out != in) {
+                if (first == 0) {
+                    block.store(out);
+                } else {
+                    std::memmove(out, in, units * sizeof(char16_t));
+                }
+            }
+        } else if (dropped == 0 && out == in && inPlace) {
+            block.storeSpaced(in - first);
+        } else {
+            char16_t spaced[kBlock];
+            block.storeSpaced(spaced);
+            // Every unit is written; one that goes is written over by the next.
+            char16_t* to = out;
+            for (unsigned i = 0; i < units; ++i) {
+                *to = spaced[first + i];
+                to += ((dropped >> i) & 1) ^ 1;
+            }
+            out = to;
+            in += units;
+            return;
+        }
+        out += units;
+        in += units;
+    }
+};
 
 }  // namespace
 
 std::span<char16_t> collapseWhitespace(std::span<char16_t> text, bool& changed) {
-    // The result is never longer than the text, so it is built in place over the text itself, from
-    // its first word unit on: leading white space costs no move. It differs from the text when it is
-    // shorter, or when a single white-space unit between two words was not already a space.
+    // The result starts at the text's first word unit, so leading white space costs no move. It differs
+    // from the text when it is shorter, or when white space other than a space was kept as a space.
     char16_t* begin = text.data();
     char16_t* const end = begin + text.size();
     while (begin != end && isWhiteSpace(*begin)) ++begin;
-    char16_t* in = begin;
-    char16_t* out = begin;
-    bool pending = false;  // white space since the last word unit, after a word
-    char16_t runStart = 0;
-    bool replaced = false;
-    while (in != end) {
-        // Past the leading white space, nothing is pending after a word unit.
-        if (!pending && (out != begin || in == begin)) passUnchanged(begin, in, out, end);
-        if (in == end) break;
-        const char16_t c = *in++;
-        if (isWhiteSpace(c)) {
-            if (!pending) runStart = c;
-            pending = out != begin;
-            continue;
-        }
-        if (pending) {
-            replaced = replaced || runStart != u' ';
-            *out++ = u' ';
-            pending = false;
-        }
-        *out++ = c;
+    Collapse collapse{begin, begin};
+    while (static_cast<std::size_t>(end - collapse.in) >= kBlock) {
+#ifdef __SSE2__
+        collapse.passPlainBlocks(end);
+        if (static_cast<std::size_t>(end - collapse.in) < kBlock) break;
+#endif
+        collapse.take(Block(collapse.in), 0, true);
     }
-    changed = begin != text.data() || out != end || replaced;
+    if (text.size() < kBlock) {
+        // Too short for a block of its own: unit by unit.
+        collapse.takeEach(end);
+    } else if (const auto left = static_cast<unsigned>(end - collapse.in); left != 0) {
+        // The last units end the text's last sixteen, whose units before `in` are done.
+        const unsigned first = kBlock - left;
+        const char16_t* last = end - kBlock;
+#ifdef __SSE2__
+        __m128i low;
+        __m128i high;
+        if (plainBlock(last, first, low, high, collapse.afterSpace)) {
+            if (collapse.out != collapse.in) std::memmove(collapse.out, collapse.in, left * sizeof(char16_t));
+            collapse.out += left;
+        } else
+#endif
+        {
+            // Units collapsed in place stand as they are stored back; moved ones, and leading white
+            // space that the result leaves out, do not.
+            collapse.take(Block(last), first, collapse.out == collapse.in && last >= begin);
+        }
+    }
+    char16_t* out = collapse.out;
+    // A run at the end was kept as one space, which goes too.
+    if (out != begin && out[-1] == u' ') --out;
+    changed = begin != text.data() || out != end || collapse.replaced;
     return {begin, out};
 }
 

@@ -1,6 +1,7 @@
 #include "model/text_block.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -116,8 +117,10 @@ inline bool TextBlock::runContinues() const {
     return run.linkId == linkId && run.inLink == kind;
 }
 
-void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
-                         std::uint16_t charStyleNumber, std::size_t units) {
+// Inline, as is findStyledFonts: both serve every styled append that starts a run, and an exported
+// function that is not inline is always called, since loading may replace it.
+inline void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
+                                std::uint16_t charStyleNumber, std::size_t units) {
     if (activeRun_ != nullptr) activeRun_->closed = true;
     CharRun& run = runs_.emplace_back(
         *this, fontNumber, static_cast<std::uint16_t>(textLength_ + 1), static_cast<std::uint16_t>(units),
@@ -143,7 +146,8 @@ void TextBlock::appendText(std::u16string_view text) {
     textLength_ += static_cast<std::uint32_t>(text.size());
 }
 
-std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const {
+inline std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle,
+                                              const StyleDefBase& paraStyle) const {
     if (!memo_) return kNone;
     auto matches = [&](StyledFonts& known) {
         if (known.charStyle != &charStyle || known.paraStyle != &paraStyle) return false;
@@ -161,13 +165,25 @@ std::size_t TextBlock::findStyledFonts(const StyleDefBase& charStyle, const Styl
         }
         return same;
     };
-    // Entries that match hold the same fonts, so the one in use, which mostly matches, is asked first.
-    const std::size_t active = memo_->activeStyledFonts;
-    if (active != kNone && matches(memo_->styledFonts[active])) return active;
-    for (std::size_t i = 0; i < kStyledFontsKept; ++i) {
-        if (i != active && matches(memo_->styledFonts[i])) return i;
+    const std::size_t set = styledFontsSet(charStyle, paraStyle);
+    for (std::size_t way = 0; way < kStyledFontsWays; ++way) {
+        const std::size_t entry = set * kStyledFontsWays + way;
+        if (matches(memo_->styledFonts[entry])) {
+            memo_->lastWay[set] = static_cast<std::uint8_t>(way);
+            return entry;
+        }
     }
     return kNone;
+}
+
+std::size_t TextBlock::styledFontsSet(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) {
+    // Both addresses mixed into the high bits, which pick the set.
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    constexpr int kSetBits = std::countr_zero(kStyledFontsSets);
+    static_assert(std::has_single_bit(kStyledFontsSets));
+    const std::uint64_t mixed =
+        (reinterpret_cast<std::uintptr_t>(&charStyle) * kMix) ^ reinterpret_cast<std::uintptr_t>(&paraStyle);
+    return static_cast<std::size_t>((mixed * kMix) >> (64 - kSetBits));
 }
 
 inline bool TextBlock::continuesStyledRun(const StyleDefBase& charStyle,
@@ -182,8 +198,11 @@ inline bool TextBlock::continuesStyledRun(const StyleDefBase& charStyle,
 std::size_t TextBlock::rememberStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle,
                                            std::size_t charFont, std::size_t mergedFont) {
     AppendMemo& kept = memo();
-    const std::size_t entry = kept.nextStyledFonts;
-    kept.nextStyledFonts = (entry + 1) % kStyledFontsKept;
+    // The entry of the set not found or made last gives way.
+    const std::size_t set = styledFontsSet(charStyle, paraStyle);
+    const auto way = static_cast<std::uint8_t>((kept.lastWay[set] + 1) % kStyledFontsWays);
+    kept.lastWay[set] = way;
+    const std::size_t entry = set * kStyledFontsWays + way;
     StyledFonts& known = kept.styledFonts[entry];
     known.charStyle = &charStyle;
     known.paraStyle = &paraStyle;

@@ -155,8 +155,9 @@ class TextBlock {
     struct StyledFonts {
         const StyleDefBase* charStyle = nullptr;  // none: an empty entry
         const StyleDefBase* paraStyle = nullptr;
-        FontPart charPart{};
-        FontPart paraPart{};
+        // Written when the entry is made, and read only for an entry of the same styles.
+        FontPart charPart;
+        FontPart paraPart;
         // The stamps the two records had when their bytes were last seen equal to the parts.
         std::uint64_t charStamp = 0;
         std::uint64_t paraStamp = 0;
@@ -165,7 +166,11 @@ class TextBlock {
         std::size_t mergedFont = 0;  // position of the merged font
         FontDef merged{FontRecord{}, FontRecordExt{}, 0, 0};
     };
-    static constexpr std::size_t kStyledFontsKept = 8;
+    // Entries are kept in sets of two, the entries of a pair of styles always in the pair's own set: a
+    // document with dozens of kinds of inline element finds its fonts in two looks.
+    static constexpr std::size_t kStyledFontsWays = 2;
+    static constexpr std::size_t kStyledFontsSets = 16;
+    static constexpr std::size_t kStyledFontsKept = kStyledFontsWays * kStyledFontsSets;
 
     // The part of a style record that its paragraphs' font and format come from.
     using FormatPart =
@@ -182,15 +187,17 @@ class TextBlock {
     // What appends and new paragraphs remember from one to the next. Only the block that text goes to
     // needs it: a finished block gives it up, and the next block's takes the same memory.
     struct AppendMemo {
-        std::array<StyledFonts, kStyledFontsKept> styledFonts{};
-        std::size_t nextStyledFonts = 0;        // the entry to replace next
+        std::array<StyledFonts, kStyledFontsKept> styledFonts;
+        std::array<std::uint8_t, kStyledFontsSets> lastWay{};  // each set's entry found or made last
         std::size_t activeStyledFonts = kNone;  // the entry whose merged font is the active font
         std::array<StyleFormats, kStyleFormatsKept> styleFormats{};
         std::size_t nextStyleFormats = 0;
     };
     // Made when first needed; none remembers nothing.
     AppendMemo& memo() {
-        if (!memo_) memo_ = std::make_unique<AppendMemo>();
+        // Not zeroed as a whole: each member has its own initializer but the parts of an entry, which are
+        // only read once written.
+        if (!memo_) memo_ = std::make_unique_for_overwrite<AppendMemo>();
         return *memo_;
     }
 
@@ -208,6 +215,8 @@ class TextBlock {
                   std::uint16_t charStyleNumber, std::size_t units);
     bool runContinues() const;
     void appendText(std::u16string_view text);
+    // The set of entries that the two styles' entries are kept in.
+    static std::size_t styledFontsSet(const StyleDefBase& charStyle, const StyleDefBase& paraStyle);
     // The entry for the two styles as their records are now, or kNone.
     std::size_t findStyledFonts(const StyleDefBase& charStyle, const StyleDefBase& paraStyle) const;
     // append past its checks: finds or enters the fonts and continues or starts the run. Out of line,

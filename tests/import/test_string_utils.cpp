@@ -151,4 +151,26 @@ TEST(CollapseWhitespace, AgreesWithASingleScanOnMixedTexts) {
     }
 }
 
+TEST(CollapseWhitespace, KnowsEveryWhiteSpaceUnitAtEveryPlace) {
+    // White space beyond ASCII and its neighbours that are not, at every place of a text of several
+    // blocks, alone between letters and after a space.
+    const char16_t units[] = {u'\x0084', u'\x0085', u'\x0086', u'\x00A0', u'\x1680', u'\x1FFF',
+                              u'\x2000', u'\x2006', u'\x2007', u'\x2008', u'\x200A', u'\x200B',
+                              u'\x2027', u'\x2028', u'\x2029', u'\x202F', u'\x205F', u'\x3000',
+                              u'\x000B', u'\x000C', u'\x001F', u'\x007F', u'\xFFFF', u'\xDC00'};
+    for (const char16_t unit : units) {
+        for (std::size_t at = 1; at < 47; ++at) {
+            for (const bool afterSpace : {false, true}) {
+                std::u16string text(48, u'x');
+                text[at] = unit;
+                if (afterSpace) text[at - 1] = u' ';
+                std::u16string collapsed = text;
+                const bool changed = collapseWhitespace(collapsed);
+                EXPECT_EQ(collapsed, collapsedByScan(text)) << std::hex << unsigned{unit} << " at " << at;
+                EXPECT_EQ(changed, collapsed != text);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -175,6 +175,28 @@ TEST(DomChanges, ReadingAllChildrenIsLinear) {
     EXPECT_EQ(qdCounterGet(QD_COUNT_DOM_NODES_WRAPPED), n);
 }
 
+// The parser notes how many children stay in every element, however many: the length of a list
+// of more children than 16 bits count costs no steps, and then reading it in order one per child.
+TEST(DomChanges, TheParsedCountOfAWideElementNeedsNoSteps) {
+    constexpr int n = 70000;
+    std::string xml = "<a>";
+    for (int i = 0; i < n; ++i) xml += "<c/> ";
+    xml += "</a>";
+    IXMLDOMDocumentPtr doc = parsed(xml);
+    IXMLDOMNodeListPtr list;
+    ASSERT_EQ(rootOf(doc)->get_childNodes(&list), S_OK);
+    qdCounterReset(QD_COUNT_DOM_SIBLING_STEPS);
+    LONG length = 0;
+    ASSERT_EQ(list->get_length(&length), S_OK);
+    EXPECT_EQ(length, n);
+    EXPECT_EQ(qdCounterGet(QD_COUNT_DOM_SIBLING_STEPS), 0);
+    for (LONG i = 0; i < length; ++i) {
+        IXMLDOMNodePtr child;
+        ASSERT_EQ(list->get_item(i, &child), S_OK);
+    }
+    EXPECT_EQ(qdCounterGet(QD_COUNT_DOM_SIBLING_STEPS), n);
+}
+
 // The walk's pattern: each empty child gets a placeholder while the parent's list is being read.
 TEST(DomChanges, AppendingUnderEachChildKeepsTheParentListCheap) {
     constexpr int n = 1000;

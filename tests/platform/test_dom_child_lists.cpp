@@ -62,6 +62,22 @@ TEST(DomChildLists, ManyRemovalsFromALargeParentKeepEveryListTrue) {
     EXPECT_EQ(itemName(small, 2), "z");
 }
 
+// A copy counts its own children: none for a shallow one, whatever the parser noted on the
+// original, and all of them for a deep one.
+TEST(DomChildLists, CopiesOfAParsedElementShowTheirOwnChildren) {
+    IXMLDOMDocumentPtr doc = parsed("<r><a> <x/> <y/>t</a></r>");
+    std::vector<IXMLDOMNodePtr> parts = childrenOf(rootOf(doc));
+    ASSERT_EQ(parts.size(), 1u);
+    for (const bool deep : {false, true}) {
+        IXMLDOMNodePtr copy;
+        ASSERT_EQ(parts[0]->cloneNode(deep ? VARIANT_TRUE : VARIANT_FALSE, &copy), S_OK);
+        IXMLDOMNodeListPtr list;
+        ASSERT_EQ(copy->get_childNodes(&list), S_OK);
+        EXPECT_EQ(lengthOf(list), deep ? 3 : 0);
+        EXPECT_EQ(itemName(list, 0), deep ? "x" : "<none>");
+    }
+}
+
 // The document's list, read before and after the document loads something else, shows the
 // children of what it holds at the time.
 TEST(DomChildLists, DocumentListFollowsANewLoad) {

@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         // White space with a reference in the same text is text.
         WhiteSpaceCase{"<a> &amp; </a>", "3:#text", "3:#text"},
         WhiteSpaceCase{"<a> &#32;<b/>&#32;x</a>", "1:b 3:#text", "3:#text 1:b 3:#text"},
+        // Each run of white space between siblings of any kind, however many there are.
+        WhiteSpaceCase{"<a> <b/> <b/>\n<!--c-->\t<?p?> x <b/> </a>", "1:b 1:b 8:#comment 7:p 3:#text 1:b",
+                       "3:#text 1:b 3:#text 1:b 3:#text 8:#comment 3:#text 7:p 3:#text 1:b 3:#text"},
         // Another namespace's "space" attribute is not xml:space.
         WhiteSpaceCase{"<a xmlns:s='urn:s' s:space='preserve'> <b/></a>", "1:b", "3:#text 1:b"}));
 
@@ -73,6 +76,7 @@ TEST(DomWhiteSpace, TextKeepsItsOwnSpaces) {
 // pieces around references, or in several reads when it is long.
 TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
     const std::string spaces(1000, ' ');
+    const std::string manySpaces(100000, ' ');  // more than the parser reads at a time
     struct Case {
         std::string xml;
         std::string text;  // the document element's last child's data
@@ -84,6 +88,10 @@ TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
         {"<a>" + spaces + "&lt;</a>", spaces + "<"},
         {"<a>" + spaces + "x" + spaces + "</a>", spaces + "x" + spaces},
         {"<a><b/>" + spaces + "<!--c-->" + spaces + "y</a>", spaces + "y"},
+        {"<a>" + manySpaces + "x</a>", manySpaces + "x"},
+        // White space that ended with its element, or before other markup, is not the text's.
+        {"<a><b> </b>x</a>", "x"},
+        {"<a><b/> <!--c-->x</a>", "x"},
     };
     for (const Case& c : cases) {
         std::vector<IXMLDOMNodePtr> kids = childrenOf(rootOf(parsed(c.xml)));
@@ -91,6 +99,7 @@ TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
         EXPECT_EQ(dataOf(kids.back()), c.text) << c.xml;
     }
     EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + spaces + "<b/>" + spaces + "</a>"))), "1:b");
+    EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + manySpaces + "<b/>" + manySpaces + "</a>"))), "1:b");
 }
 
 // The setting in force follows the tree up again: what a subtree says stops where it ends, down

@@ -55,13 +55,14 @@ std::size_t blockBytes(std::size_t bytes) {
 struct FreedBlocks {
     char* blocks[kClasses][kKeptPerClass];
     std::size_t kept[kClasses];
-    bool registered;
-    bool gone;  // the thread is ending: strings freed from now on are simply freed
+    bool keeping;  // registered, and the thread is not ending
+    bool gone;     // the thread is ending: strings freed from now on are simply freed
 };
 thread_local FreedBlocks freedBlocks;
 
 void threadEnds(void* cache) {
     auto* freed = static_cast<FreedBlocks*>(cache);
+    freed->keeping = false;
     freed->gone = true;
     for (std::size_t cls = 0; cls < kClasses; ++cls)
         for (std::size_t i = 0; i < freed->kept[cls]; ++i) {
@@ -74,7 +75,7 @@ void threadEnds(void* cache) {
 void registerThread(FreedBlocks& freed) {
     static pthread_key_t key;
     static const bool made = pthread_key_create(&key, &threadEnds) == 0;
-    freed.registered = made && pthread_setspecific(key, &freed) == 0;
+    freed.keeping = made && pthread_setspecific(key, &freed) == 0;
 }
 
 char* newBlock(std::size_t bytes) {
@@ -87,7 +88,7 @@ char* newBlock(std::size_t bytes) {
             return block;
         }
         // A thread keeps blocks once it has made one: freeing needs no registering of its own.
-        if (!freed.registered && !freed.gone) registerThread(freed);
+        if (!freed.keeping && !freed.gone) registerThread(freed);
         return static_cast<char*>(std::malloc(kSmallestClass << cls));
     }
     return static_cast<char*>(std::malloc(kPrefix + bytes + 2 * sizeof(OLECHAR)));
@@ -97,7 +98,7 @@ void freeBlock(char* block, std::size_t bytes) {
     const std::size_t cls = classOf(bytes);
     if (cls < kClasses) {
         FreedBlocks& freed = freedBlocks;
-        if (freed.registered && !freed.gone && freed.kept[cls] < kKeptPerClass) {
+        if (freed.keeping && freed.kept[cls] < kKeptPerClass) {
             ASAN_POISON_MEMORY_REGION(block, kSmallestClass << cls);
             freed.blocks[cls][freed.kept[cls]++] = block;
             return;
@@ -106,8 +107,9 @@ void freeBlock(char* block, std::size_t bytes) {
     std::free(block);
 }
 
-// Room for the bytes plus the terminator; the bytes themselves are left to the caller.
-char* allocateRoom(std::size_t bytes) {
+// Room for the bytes plus the terminator; the bytes themselves are left to the caller. Inline in
+// each function that makes a string: made for nearly every name and text an import reads.
+[[gnu::always_inline]] inline char* allocateRoom(std::size_t bytes) {
     if (bytes > kMaxBytes) return nullptr;
     char* block = newBlock(bytes);
     if (block == nullptr) return nullptr;

@@ -6,7 +6,8 @@
 // answers IXMLDOMElement, IXMLDOMNode, IDispatch and IUnknown with the one IXMLDOMElement pointer,
 // so every interface of the object shares one IUnknown. Objects start with one reference, held by
 // whoever made them; the last Release calls finalRelease, which deletes the object unless a
-// derived class decides otherwise.
+// derived class decides otherwise. Objects of a structure that one thread at a time uses (a DOM
+// tree's node lists, made by the thousand) count plainly: qd::SingleThreadComObject.
 #pragma once
 
 #include <atomic>
@@ -39,10 +40,31 @@ class DispatchStubs<I, true> : public I {
     }
 };
 
+// How an object counts its references.
+class AtomicCount {
+  public:
+    ULONG up() noexcept { return n_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG down() noexcept { return n_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+    ULONG get() const noexcept { return n_.load(); }
+
+  private:
+    std::atomic<ULONG> n_{1};
+};
+
+class PlainCount {
+  public:
+    ULONG up() noexcept { return ++n_; }
+    ULONG down() noexcept { return --n_; }
+    ULONG get() const noexcept { return n_; }
+
+  private:
+    ULONG n_ = 1;
+};
+
 // I: the most derived interface, the one the object's vtable implements. Also: the interfaces I
 // derives from that the object answers besides I, IUnknown and (when I is one) IDispatch.
-template <class I, class... Also>
-class ComObject : public DispatchStubs<I> {
+template <class Count, class I, class... Also>
+class CountedComObject : public DispatchStubs<I> {
     static_assert((std::is_base_of_v<Also, I> && ...), "every interface answered must be a base of I");
 
   public:
@@ -56,21 +78,21 @@ class ComObject : public DispatchStubs<I> {
         *ppv = nullptr;
         return queryOther(riid, ppv);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return refs_.up(); }
     ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        ULONG left = refs_.down();
         if (left == 0) finalRelease();
         return left;
     }
 
     I* asInterface() noexcept { return this; }
-    ULONG references() const noexcept { return refs_.load(); }
+    ULONG references() const noexcept { return refs_.get(); }
 
   protected:
-    ComObject() = default;
-    ComObject(const ComObject&) = delete;
-    ComObject& operator=(const ComObject&) = delete;
-    virtual ~ComObject() = default;
+    CountedComObject() = default;
+    CountedComObject(const CountedComObject&) = delete;
+    CountedComObject& operator=(const CountedComObject&) = delete;
+    virtual ~CountedComObject() = default;
 
     // Interfaces the object answers from another pointer (a tear-off, an inner object). Must set
     // *ppv and AddRef on success; the default answers E_NOINTERFACE with *ppv null.
@@ -89,7 +111,12 @@ class ComObject : public DispatchStubs<I> {
         return ((riid == qd_uuidof<Also>()) || ...);
     }
 
-    std::atomic<ULONG> refs_{1};
+    Count refs_;
 };
+
+template <class I, class... Also>
+using ComObject = CountedComObject<AtomicCount, I, Also...>;
+template <class I, class... Also>
+using SingleThreadComObject = CountedComObject<PlainCount, I, Also...>;
 
 }  // namespace qd

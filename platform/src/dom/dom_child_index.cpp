@@ -3,7 +3,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "dom/dom_tree.h"
@@ -12,10 +11,6 @@
 namespace qd::dom {
 
 namespace {
-
-// The count is kept plus one, so that the zero every new node has means "not noted".
-using Noted = decltype(xmlNode::extra);
-constexpr std::size_t kMostNoted = std::numeric_limits<Noted>::max() - 1;
 
 std::size_t countChildren(xmlNodePtr first) {
     std::size_t count = 0;
@@ -29,19 +24,6 @@ std::size_t countChildren(xmlNodePtr first) {
 std::uint64_t ChildIndex::newGeneration() {
     static std::atomic<std::uint64_t> last{0};
     return ++last;
-}
-
-void ChildIndex::noteCount(xmlNodePtr element, std::size_t count) {
-    if (element->type == XML_ELEMENT_NODE)
-        element->extra = count <= kMostNoted ? static_cast<Noted>(count + 1) : 0;
-}
-
-void ChildIndex::countAppended(xmlNodePtr parent) {
-    if (parent->type == XML_ELEMENT_NODE && parent->extra != 0) noteCount(parent, parent->extra);
-}
-
-void ChildIndex::dropCount(xmlNodePtr parent) {
-    if (parent->type == XML_ELEMENT_NODE) parent->extra = 0;
 }
 
 xmlNodePtr* ChildIndex::allocate(std::size_t& count) {
@@ -66,9 +48,8 @@ void ChildIndex::release(xmlNodePtr* items, std::size_t capacity) {
 
 void ChildIndex::start(List& list, xmlNodePtr parent) {
     list = List{};
-    const Noted noted = parent->type == XML_ELEMENT_NODE ? parent->extra : 0;
-    if (noted != 0) {
-        list.size = noted - 1u;
+    if (const std::size_t noted = notedCount(parent)) {
+        list.size = noted - 1;
     } else {
         list.size = countChildren(firstChildOf(parent));
         noteCount(parent, list.size);
@@ -89,11 +70,6 @@ void ChildIndex::index(List& list, xmlNodePtr parent) {
         if (isExposedChild(child)) list.items[list.size++] = child;
     list.generation = generation_;
     noteCount(parent, count);
-}
-
-std::size_t ChildIndex::length(List& list, xmlNodePtr parent) {
-    if (!holds(list)) start(list, parent);
-    return list.size;
 }
 
 xmlNodePtr ChildIndex::anyItem(List& list, xmlNodePtr parent, std::size_t at) {

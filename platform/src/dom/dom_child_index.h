@@ -36,11 +36,19 @@ class ChildIndex {
     ChildIndex& operator=(const ChildIndex&) = delete;
 
     // How many children the parent has, and the one at the index (null past the end).
-    std::size_t length(List& list, xmlNodePtr parent);
-    // The next child of a list read in order is found inline: a walk asks for every child so.
+    // Inline, as the first and the next child of a list read in order: a walk asks for every
+    // list's length and every child so.
+    std::size_t length(List& list, xmlNodePtr parent) {
+        if (!holds(list)) start(list, parent);
+        return list.size;
+    }
     xmlNodePtr item(List& list, xmlNodePtr parent, std::size_t index) {
-        if (holds(list) && !list.items && list.last && index == list.lastIndex + 1 && index < list.size) {
-            xmlNodePtr found = list.last->next;
+        if (holds(list) && !list.items && index < list.size) {
+            xmlNodePtr found = nullptr;
+            if (list.last && index == list.lastIndex + 1)
+                found = list.last->next;
+            else if (index == 0 && parent->type == XML_ELEMENT_NODE)
+                found = parent->children;
             while (found && !isExposedChild(found)) found = found->next;
             if (found) return stepped(list, found, index);
         }
@@ -58,13 +66,25 @@ class ChildIndex {
     }
 
     // What the parser notes on an element whose children are all there: how many of them the DOM
-    // shows. libxml2 leaves an element's `extra` field to its XPath, XSLT and reader code, which
-    // this DOM does not use. Any change to the children through the DOM updates or drops it.
-    static void noteCount(xmlNodePtr element, std::size_t count);
-    static void countAppended(xmlNodePtr parent);
-    static void dropCount(xmlNodePtr parent);
+    // shows, kept plus one so that the null every new node has means "not noted". libxml2 leaves
+    // an element's `psvi` field to its schema validation, which this DOM does not run; a pointer
+    // holds any count. Any change to the children through the DOM updates or drops it. Inline:
+    // noted for every element the parser ends.
+    static void noteCount(xmlNodePtr element, std::size_t count) {
+        if (element->type == XML_ELEMENT_NODE) element->psvi = reinterpret_cast<void*>(count + 1);
+    }
+    static void countAppended(xmlNodePtr parent) {
+        if (const std::size_t noted = notedCount(parent)) noteCount(parent, noted);
+    }
+    static void dropCount(xmlNodePtr parent) {
+        if (parent->type == XML_ELEMENT_NODE) parent->psvi = nullptr;
+    }
 
   private:
+    // The noted count plus one, 0 when none is noted.
+    static std::size_t notedCount(xmlNodePtr parent) {
+        return parent->type == XML_ELEMENT_NODE ? reinterpret_cast<std::uintptr_t>(parent->psvi) : 0;
+    }
     bool holds(const List& list) const { return list.generation == generation_; }
     xmlNodePtr anyItem(List& list, xmlNodePtr parent, std::size_t index);
     // The child found at the index, read in order, becomes the list's last.

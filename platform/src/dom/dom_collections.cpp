@@ -28,8 +28,9 @@ class NodeRef {
 };
 
 // Made in a slot of the tree the parent shows when the list is made (a document may show another
-// one by the time the list goes), which it holds until then.
-class ChildList final : public ComObject<IXMLDOMNodeList> {
+// one by the time the list goes), which it holds until then. Used, as the tree, by one thread at
+// a time.
+class ChildList final : public SingleThreadComObject<IXMLDOMNodeList> {
   public:
     ChildList(NodeState& parent, Tree* home) : parent_(parent), home_(home) { home_->addRef(); }
 
@@ -76,7 +77,8 @@ std::string qualifiedAttrName(xmlAttrPtr attr) {
     return name;
 }
 
-class AttributeMap final : public ComObject<IXMLDOMNamedNodeMap> {
+// Used, as the tree, by one thread at a time.
+class AttributeMap final : public SingleThreadComObject<IXMLDOMNamedNodeMap> {
   public:
     explicit AttributeMap(NodeState& owner) : owner_(owner) {}
 

@@ -7,10 +7,9 @@
 
 namespace qd::dom {
 
-const std::u16string* ElementNames::find(const xmlChar* name) noexcept {
-    // A pointer the dictionary owned when it was kept still holds the same name: the dictionary
-    // gives no room back before the document goes, and the tree goes first.
-    if (name == lastName_ && name) return lastFound_;
+// A pointer the dictionary owned when it was kept still holds the same name: the dictionary gives
+// no room back before the document goes, and the tree goes first.
+const std::u16string* ElementNames::search(const xmlChar* name) noexcept {
     const std::u16string* found = nullptr;
     if (auto known = names_.find(name); known != names_.end()) {
         found = &known->second;

@@ -18,13 +18,18 @@ class ElementNames {
     ElementNames& operator=(const ElementNames&) = delete;
 
     // The name converted, or null when it is not the dictionary's or memory runs out (then the
-    // caller converts it itself). Valid while the tree lives.
-    const std::u16string* find(const xmlChar* name) noexcept;
+    // caller converts it itself). Valid while the tree lives. Inline: siblings mostly share their
+    // name, and the last one found answers without a search.
+    const std::u16string* find(const xmlChar* name) noexcept {
+        return name == lastName_ && name ? lastFound_ : search(name);
+    }
 
   private:
+    // The name looked up or converted, and kept as the last one found.
+    const std::u16string* search(const xmlChar* name) noexcept;
+
     xmlDocPtr doc_;
     std::unordered_map<const xmlChar*, std::u16string> names_;
-    // Siblings mostly share their name: the last one found answers without a search.
     const xmlChar* lastName_ = nullptr;
     const std::u16string* lastFound_ = nullptr;
 };

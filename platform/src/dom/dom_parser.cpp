@@ -10,7 +10,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <new>
 #include <set>
+#include <string>
 
 #include "qdplatform/msxml.h"
 #include "dom/dom_char_scan.h"
@@ -39,6 +41,13 @@ struct ParseState {
     // The URLs of the inputs made for external resources, which name them unescaped.
     std::set<std::string> readUrls;
     ExternalResources resources;
+    // White space that began a text of the document's own content, held back from the parser
+    // while nothing else follows it: a text that ends so is dropped by the white-space rule, and
+    // is never made. It was held for the parent's text after the parent's last child then, and
+    // anything else the parser does since (a new child, another parent) ends that text.
+    std::string heldSpace;
+    xmlNodePtr heldParent = nullptr;
+    xmlNodePtr heldAfter = nullptr;
     // The parameter-entity text brought in so far, bounded by kMaxParameterEntityText.
     std::size_t expandedText = 0;
 };
@@ -131,16 +140,79 @@ ParseState* mainParseOf(void* userData) {
     return state && ctxt == state->main ? state : nullptr;
 }
 
-// Anything but text that the document's own content gets finishes the text before it.
+// Anything but text that the document's own content gets finishes the text before it, and makes
+// the children so far final. White space dropped first has no room to give back.
+void finishChildren(ParseState& state) {
+    state.whiteSpace.childrenFinal(state.main->node);
+    fitFinishedText(state.main);
+}
+
+// Held back up to this much; beyond, the text is made and dropped as any other.
+constexpr std::size_t kMostHeldSpace = 1 << 16;
+
+bool isXmlSpace(xmlChar c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool onlyXmlSpace(const xmlChar* text, int length) {
+    return std::all_of(text, text + length, isXmlSpace);
+}
+
+[[gnu::noinline]] bool holdSpace(ParseState& state, xmlNodePtr parent, const xmlChar* text, int length) {
+    if (state.heldSpace.size() + static_cast<std::size_t>(length) > kMostHeldSpace) return false;
+    try {
+        state.heldSpace.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    state.heldParent = parent;
+    state.heldAfter = parent->last;
+    return true;
+}
+
+// The text goes on with something but white space: the parser gets what was held back first.
+void passHeldSpace(void* userData, ParseState& state) {
+    xmlSAX2Characters(userData, reinterpret_cast<const xmlChar*>(state.heldSpace.data()),
+                      static_cast<int>(state.heldSpace.size()));
+    state.heldSpace.clear();
+}
+
+// Text that may begin with white space, or go on after it.
+[[gnu::noinline]] void spaceOrText(void* userData, ParseState& state, const xmlChar* text, int length) {
+    xmlNodePtr parent = state.main->node;
+    if (!state.heldSpace.empty() && (parent != state.heldParent || parent->last != state.heldAfter))
+        state.heldSpace.clear();
+    if (state.whiteSpace.dropsNewText(parent) && onlyXmlSpace(text, length) &&
+        holdSpace(state, parent, text, length))
+        return;
+    if (!state.heldSpace.empty()) passHeldSpace(userData, state);
+    xmlSAX2Characters(userData, text, length);
+}
+
+// Text that nothing was held back before, and that has something but white space first, second
+// or last (most text has), goes to the parser at once.
+bool mayBeOnlySpace(const xmlChar* text, int length) {
+    return length == 0 ||
+           (isXmlSpace(text[0]) && isXmlSpace(text[length - 1]) && (length < 2 || isXmlSpace(text[1])));
+}
+
+void onCharacters(void* userData, const xmlChar* text, int length) {
+    ParseState* state = mainParseOf(userData);
+    if (state && (mayBeOnlySpace(text, length) || !state->heldSpace.empty()))
+        spaceOrText(userData, *state, text, length);
+    else
+        xmlSAX2Characters(userData, text, length);
+}
+
 void finishText(void* userData) {
-    if (ParseState* state = mainParseOf(userData)) fitFinishedText(state->main);
+    if (ParseState* state = mainParseOf(userData)) finishChildren(*state);
 }
 
 void onStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                     const xmlChar** attributes) {
     ParseState* state = mainParseOf(userData);
-    if (state) fitFinishedText(state->main);
+    if (state) finishChildren(*state);
     xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                           defaultedCount, attributes);
     xmlNodePtr element = state ? state->main->node : nullptr;
@@ -359,6 +431,10 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
         ctxt->sax->comment = onComment;
         ctxt->sax->processingInstruction = onProcessingInstruction;
         ctxt->sax->cdataBlock = onCData;
+        // White space between markup comes through either; one handler, so that libxml2 does not
+        // try to tell them apart.
+        ctxt->sax->characters = onCharacters;
+        ctxt->sax->ignorableWhitespace = onCharacters;
     }
 
     bool finished = whole ? xmlParseDocument(ctxt) == 0 : feed(ctxt, usable.substr(head), !illegal);

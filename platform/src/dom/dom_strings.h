@@ -17,10 +17,24 @@ BSTR newBstr(std::u16string_view text);
 // Converted straight into the BSTR: UTF-8 never makes more units than it has bytes. Inline: it
 // makes the data of every text a walk reads.
 inline BSTR newBstrFromUtf8(std::string_view text) {
-    return qd::newBstrFilled(text.size(), [text](OLECHAR* room) {
+    BSTR room = qd::allocBstrRoom(text.size());
+    if (room == nullptr) return nullptr;
+    // A short text of ASCII, as a document's short texts mostly are, is widened here: for a few units
+    // the general conversion costs more in setting out than in converting. A byte beyond ASCII leaves
+    // the units widened so far to be written over.
+    constexpr std::size_t kShort = 8;
+    std::size_t units = 0;
+    if (text.size() <= kShort) {
+        while (units != text.size() && static_cast<unsigned char>(text[units]) < 0x80) {
+            room[units] = static_cast<unsigned char>(text[units]);
+            ++units;
+        }
+    }
+    if (units != text.size()) {
         bool wellFormed = true;
-        return qd::utf8ToUtf16(text, room, wellFormed);
-    });
+        units = qd::utf8ToUtf16(text, room, wellFormed);
+    }
+    return qd::setBstrLength(room, units, text.size());
 }
 inline BSTR newBstrFromXml(const xmlChar* text) {
     return newBstrFromUtf8(text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view());

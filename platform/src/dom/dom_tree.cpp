@@ -36,7 +36,7 @@ xmlNodePtr previousExposed(xmlNodePtr node) {
     return nullptr;
 }
 
-xmlNodePtr firstChildOf(xmlNodePtr node) {
+xmlNodePtr firstChildOfOther(xmlNodePtr node) {
     xmlNodePtr holder = childHolder(node);
     if (!holder || !holder->children) return nullptr;
     xmlNodePtr first = holder->children;

@@ -20,11 +20,17 @@ namespace qd::dom {
 class Document;
 class NodeState;
 
-// The first child as the DOM sees it: an entity reference's children are its entity's content.
-xmlNodePtr firstChildOf(xmlNodePtr node);
-xmlNodePtr lastChildOf(xmlNodePtr node);
 xmlNodePtr nextExposed(xmlNodePtr node);
 xmlNodePtr previousExposed(xmlNodePtr node);
+// The first child as the DOM sees it: an entity reference's children are its entity's content.
+// Inline for elements: asked of every element a walk reads.
+xmlNodePtr firstChildOfOther(xmlNodePtr node);
+inline xmlNodePtr firstChildOf(xmlNodePtr node) {
+    if (node->type != XML_ELEMENT_NODE) return firstChildOfOther(node);
+    xmlNodePtr first = node->children;
+    return !first || isExposedChild(first) ? first : nextExposed(first);
+}
+xmlNodePtr lastChildOf(xmlNodePtr node);
 
 // True inside an entity's content, which every reference to the entity shares: it is read-only.
 bool isEntityContent(xmlNodePtr node);

@@ -1,7 +1,6 @@
 #include "dom/dom_whitespace.h"
 
-#include "dom/dom_child_index.h"
-#include "dom/dom_tree.h"
+#include "dom/dom_exposed_child.h"
 
 namespace qd::dom {
 
@@ -41,32 +40,27 @@ int spaceSetting(xmlNodePtr element, bool declaredDefaults) {
 
 }  // namespace
 
-void WhiteSpaceRule::elementStarted(xmlNodePtr element) {
-    const bool inherited = !open_.empty() && open_.back().preserve;
+bool WhiteSpaceRule::preserveOf(xmlNodePtr element, bool inherited) {
     if (declaresAttributes_ < 0) declaresAttributes_ = declaresAttributes(element->doc) ? 1 : 0;
     const int setting = spaceSetting(element, declaresAttributes_ == 1);
-    open_.push_back({element, setting < 0 ? inherited : setting == 1});
+    return setting < 0 ? inherited : setting == 1;
 }
 
-void WhiteSpaceRule::elementEnded(xmlNodePtr element) {
-    // An element the parser could not make was never started here.
-    if (open_.empty() || open_.back().element != element) return;
-    const bool preserve = open_.back().preserve;
-    open_.pop_back();
-    // The children that stay are counted on the way, for the element's list in the DOM.
-    std::size_t kept = 0;
-    xmlNodePtr child = element->children;
+void WhiteSpaceRule::settle(Open& open, xmlNodePtr first) {
+    // A child once settled stays as it is: the parser only appends, and text it adds after a
+    // kept text joins that text, which keeps it kept.
+    xmlNodePtr child = first;
     while (child) {
         xmlNodePtr next = child->next;
-        if (!preserve && child->type == XML_TEXT_NODE && onlyXmlWhiteSpace(child->content)) {
+        if (!open.preserve && child->type == XML_TEXT_NODE && onlyXmlWhiteSpace(child->content)) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
-        } else if (isExposedChild(child)) {
-            ++kept;
+        } else {
+            if (isExposedChild(child)) ++open.kept;
+            open.lastKept = child;
         }
         child = next;
     }
-    ChildIndex::noteCount(element, kept);
 }
 
 }  // namespace qd::dom
