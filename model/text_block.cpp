@@ -502,6 +502,15 @@ void TextBlock::dropUnusedFonts() {
     // One pass over the runs and one over the fonts: the same result as removing unused fonts from the
     // last to the first and lowering the numbers above each.
     const std::size_t count = fonts_.size();
+    if (count <= 64) {
+        // Mostly every font is in use, which a mask of bits shows without a list of its own.
+        std::uint64_t mask = 0;
+        for (const CharRun& run : runs_) {
+            if (run.fontNumber >= 1 && run.fontNumber <= count)
+                mask |= std::uint64_t{1} << (run.fontNumber - 1);
+        }
+        if (mask == (count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1)) return;
+    }
     std::vector<bool> used(count + 1, false);
     for (const CharRun& run : runs_) {
         if (run.fontNumber >= 1 && run.fontNumber <= count) used[run.fontNumber] = true;
