@@ -12,6 +12,8 @@
 
 namespace {
 
+static_assert(ContentIndex<1>::kNone == static_cast<std::size_t>(-1), "one value for no position");
+
 template <std::size_t N>
 void putBytes(ByteKey<N>& key, std::size_t at, const void* bytes, std::size_t count) {
     std::memcpy(key.data() + at, bytes, count);
@@ -58,10 +60,35 @@ void copyPart(std::array<unsigned char, N>& part, const StyleRecord& record) {
     std::memcpy(part.data(), reinterpret_cast<const unsigned char*>(&record) + kPartAt, N);
 }
 
-template <class Map, class Key>
-int lookup(const Map& index, const Key& key) {
-    auto it = index.find(key);
-    return it == index.end() ? -1 : static_cast<int>(it->second);
+template <std::size_t N>
+int lookup(const ContentIndex<N>& index, const ByteKey<N>& key) {
+    const std::size_t at = index.find(key);
+    return at == ContentIndex<N>::kNone ? -1 : static_cast<int>(at);
+}
+
+// An entry with the value, in the memory of a spare one when there is one.
+template <class T>
+std::unique_ptr<T> reuse(std::vector<std::unique_ptr<T>>& spare, const T& value) {
+    if (spare.empty()) return std::make_unique<T>(value);
+    std::unique_ptr<T> entry = std::move(spare.back());
+    spare.pop_back();
+    *entry = value;
+    return entry;
+}
+
+// Moves the entries to the spare ones, as far as the spare list has room already: clearing allocates
+// nothing.
+template <class T>
+void putAside(std::vector<std::unique_ptr<T>>& entries, std::vector<std::unique_ptr<T>>& spare) {
+    if (spare.empty()) {
+        entries.swap(spare);
+        return;
+    }
+    for (std::unique_ptr<T>& entry : entries) {
+        if (spare.size() == spare.capacity()) break;
+        spare.push_back(std::move(entry));
+    }
+    entries.clear();
 }
 
 }  // namespace
@@ -82,8 +109,8 @@ void TextBlock::clear() {
     activeRun_ = nullptr;
     paragraphs_.clear();
     runs_.clear();
-    fonts_.clear();
-    paraFormats_.clear();
+    putAside(fonts_, spareFonts_);
+    putAside(paraFormats_, spareFormats_);
     cellFormats_.clear();
     rows_.clear();
     links_.clear();
@@ -320,17 +347,20 @@ std::size_t TextBlock::enterFont(const FontRecord& record, const FontRecordExt& 
                                  std::uint32_t background) {
     const FontKey key = fontKey(record, colour, background);
     if (lastFont_ != kNone && key == lastFontKey_) return lastFont_;
-    auto [it, added] = fontIndex_.try_emplace(key, fonts_.size());
-    if (added) {
+    std::size_t at = fontIndex_.find(key);
+    if (at == kNone) {
+        at = fonts_.size();
+        fonts_.push_back(reuse(spareFonts_, FontDef(record, ext, colour, background)));
         try {
-            fonts_.push_back(std::make_unique<FontDef>(record, ext, colour, background));
+            fontIndex_.add(key);
         } catch (...) {
-            fontIndex_.erase(it);
+            // The list must not hold an entry the index never got.
+            fonts_.pop_back();
             throw;
         }
     }
     lastFontKey_ = key;
-    lastFont_ = it->second;
+    lastFont_ = at;
     return lastFont_;
 }
 
@@ -353,17 +383,19 @@ std::size_t TextBlock::enterParaFormat(const ParaDef& main, const ParaDef& listP
                 reinterpret_cast<const unsigned char*>(&listPart) + kParaDefMainBytes, kParaDefListBytes);
     const ParaKey key = paraKey(format);
     if (lastPara_ == kNone || key != lastParaKey_) {
-        auto [it, added] = paraIndex_.try_emplace(key, paraFormats_.size());
-        if (added) {
+        std::size_t at = paraIndex_.find(key);
+        if (at == kNone) {
+            at = paraFormats_.size();
+            paraFormats_.push_back(reuse(spareFormats_, format));
             try {
-                paraFormats_.push_back(std::make_unique<ParaDef>(format));
+                paraIndex_.add(key);
             } catch (...) {
-                paraIndex_.erase(it);
+                paraFormats_.pop_back();
                 throw;
             }
         }
         lastParaKey_ = key;
-        lastPara_ = it->second;
+        lastPara_ = at;
     }
     keptFormat_ = paraFormats_[lastPara_].get();
     keptFormatAt_ = lastPara_;
@@ -532,7 +564,7 @@ void TextBlock::dropUnusedFonts() {
     // The font positions kept for styled appends and paragraph styles are out of date.
     memo_.reset();
     fontIndex_.clear();
-    for (std::size_t i = 0; i < fonts_.size(); ++i) fontIndex_.try_emplace(fontKey(*fonts_[i]), i);
+    for (const std::unique_ptr<FontDef>& font : fonts_) fontIndex_.add(fontKey(*font));
 }
 
 Paragraph* TextBlock::dropLastParagraph() {
@@ -561,13 +593,15 @@ const CellFormat* TextBlock::addCellFormat(std::uint32_t colour, std::uint8_t va
     format.background = colour;
     format.valign = valign;
     format.height = height;
-    auto [it, added] = cellIndex_.try_emplace(cellKey(format), cellFormats_.size());
-    if (!added) return cellFormats_[it->second].get();
+    const auto key = cellKey(format);
+    const std::size_t at = cellIndex_.find(key);
+    if (at != kNone) return cellFormats_[at].get();
+    cellFormats_.push_back(std::make_unique<CellFormat>(format));
     try {
-        cellFormats_.push_back(std::make_unique<CellFormat>(format));
+        cellIndex_.add(key);
     } catch (...) {
-        // The index must not name a format the list never got.
-        cellIndex_.erase(it);
+        // The list must not hold a format the index never got.
+        cellFormats_.pop_back();
         throw;
     }
     return cellFormats_.back().get();

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "model/byte_key.h"
@@ -142,7 +141,6 @@ class TextBlock {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     using FontKey = ByteKey<sizeof(FontRecord) + 8>;
     using ParaKey = ByteKey<sizeof(ParaDef)>;
-    using CellKey = ByteKey<sizeof(CellFormat)>;
     // The part of a style record that a styled append's fonts come from: the font record and its
     // extension, the character option and the two colours.
     using FontPart =
@@ -270,10 +268,14 @@ class TextBlock {
     StyleDefBase* runStyle_ = nullptr;
     std::optional<FontDef> activeFont_;
     std::unique_ptr<AppendMemo> memo_;
-    // Indexes of the de-duplicated lists by record bytes: position of the first entry of each content.
-    std::unordered_map<FontKey, std::size_t, ByteKeyHash> fontIndex_;
-    std::unordered_map<ParaKey, std::size_t, ByteKeyHash> paraIndex_;
-    std::unordered_map<CellKey, std::size_t, ByteKeyHash> cellIndex_;
+    // Indexes of the de-duplicated lists by record bytes: position of the entry of each content.
+    ContentIndex<sizeof(FontRecord) + 8> fontIndex_;
+    ContentIndex<sizeof(ParaDef)> paraIndex_;
+    ContentIndex<sizeof(CellFormat)> cellIndex_;
+    // Entries that clearing took from the lists, for the next entries to take instead of new memory: a
+    // block filled again and again (a table cell's) enters the same few each time.
+    std::vector<std::unique_ptr<FontDef>> spareFonts_;
+    std::vector<std::unique_ptr<ParaDef>> spareFormats_;
     // The last font and format looked for: text mostly asks for the same ones again and again.
     FontKey lastFontKey_{};
     std::size_t lastFont_ = kNone;
