@@ -43,6 +43,9 @@ constexpr std::uint64_t kMax16 = std::numeric_limits<std::uint16_t>::max();
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 // Records are collected up to this many bytes before they go to the stream.
 constexpr std::size_t kPieceBytes = 64 * 1024;
+// A block's text shorter than this is collected with its records: copying it costs less than a
+// stream write of its own (a table cell's block then reaches the stream in one write).
+constexpr std::size_t kCollectedTextBytes = 4 * 1024;
 
 // The records a block holds one of per run and per paragraph, in the stream's layout (this machine's
 // byte order is the stream's, as the model's records check).
@@ -388,8 +391,13 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         RecordBuffer<kBlockLeadBytes> head;
         head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
         writeBytes(head.data(), head.size());
-        // The text is most of a block's bytes: it goes to the stream without a copy of its own.
-        writeDirectly(block.blockText().data(), block.blockText().size() * sizeof(char16_t));
+        // A long text is most of a block's bytes: it goes to the stream without a copy of its own.
+        const std::size_t textBytes = block.blockText().size() * sizeof(char16_t);
+        if (textBytes < kCollectedTextBytes) {
+            writeBytes(block.blockText().data(), textBytes);
+        } else {
+            writeDirectly(block.blockText().data(), textBytes);
+        }
 
         RecordBuffer<22> counts;
         counts.u32(static_cast<std::uint32_t>(size));
