@@ -260,8 +260,16 @@ void QDFmtWriter::writeDirectly(const void* bytes, std::size_t count) {
     return nullptr;
 }
 
-char* QDFmtWriter::room(std::size_t count) {
+// Inline: every record collected asks it for its room, which is mostly there.
+[[gnu::always_inline]] inline char* QDFmtWriter::room(std::size_t count) {
     if (char* at = inPlace(count)) return at;
+    if (!pending_ || pendingBytes_ + count > kPieceBytes) return roomAfterFlush(count);
+    char* at = pending_.get() + pendingBytes_;
+    pendingBytes_ += count;
+    return at;
+}
+
+char* QDFmtWriter::roomAfterFlush(std::size_t count) {
     if (pendingBytes_ + count > kPieceBytes) flush();
     if (!pending_) pending_ = std::make_unique_for_overwrite<char[]>(kPieceBytes);
     char* at = pending_.get() + pendingBytes_;
@@ -269,11 +277,15 @@ char* QDFmtWriter::room(std::size_t count) {
     return at;
 }
 
+template <std::size_t N>
+void QDFmtWriter::putBytes(const void* bytes) {
+    static_assert(N < kPieceBytes);
+    std::memcpy(room(N), bytes, N);
+}
+
 template <class Record>
 void QDFmtWriter::put(const Record& record) {
-    static_assert(sizeof(Record) < kPieceBytes);
-    char* at = inPlace(sizeof(Record));
-    std::memcpy(at != nullptr ? at : room(sizeof(Record)), &record, sizeof(Record));
+    putBytes<sizeof(Record)>(&record);
 }
 
 void QDFmtWriter::flush() {
@@ -295,7 +307,7 @@ void QDFmtWriter::writeString(const std::u16string& text) {
     // Units are stored little-endian, which is this machine's order (checked with the records).
     writeBytes(text.data(), text.size() * sizeof(char16_t));
     const char nul[2] = {0, 0};
-    writeBytes(nul, sizeof nul);
+    putBytes<sizeof nul>(nul);
     if (nesting_ == 0) flush();
 }
 
@@ -321,13 +333,13 @@ bool QDFmtWriter::visitLink(const Link& link) {
     RecordBuffer<kLinkBytes> r;
     r.u16(link.linkId).u8(link.linkKind).u8(link.reserved3).u32(link.reserved4).u16(link.reserved8);
     r.u32(static_cast<std::uint32_t>(streamBytes(link.linkUrl.size())));
-    writeBytes(r.data(), r.size());
+    putBytes<decltype(r)::kBytes>(r.full());
     writeString(link.linkUrl);
     return settle();
 }
 
 bool QDFmtWriter::visitCellFormat(const CellFormat& format) {
-    writeBytes(&format, sizeof format);
+    putBytes<sizeof format>(&format);
     return settle();
 }
 
@@ -335,7 +347,7 @@ bool QDFmtWriter::visitCell(const TableCell& cell) {
     RecordBuffer<kCellBytes> r;
     r.u16(cell.first).u16(cell.last).u32(static_cast<std::uint32_t>(cell.x));
     r.u32(static_cast<std::uint32_t>(cell.width)).u16(cell.formatNumber).bytes(cell.reserved, 4);
-    writeBytes(r.data(), r.size());
+    putBytes<decltype(r)::kBytes>(r.full());
     return settle();
 }
 
@@ -348,7 +360,7 @@ bool QDFmtWriter::visitRow(const TableRow& row) {
         .bytes(row.reserved6, 6);
     {
         Nested nested(*this);
-        writeBytes(r.data(), r.size());
+        putBytes<decltype(r)::kBytes>(r.full());
         settle();
         for (const auto& cell : row.cells) visitCell(*cell);
     }
@@ -368,7 +380,7 @@ bool QDFmtWriter::visitParagraph(const Paragraph& paragraph) {
 }
 
 bool QDFmtWriter::visitParaDef(const ParaDef& format) {
-    writeBytes(&format, kParaDefMainBytes);
+    putBytes<kParaDefMainBytes>(&format);
     return settle();
 }
 
@@ -378,7 +390,7 @@ bool QDFmtWriter::visitCharRun(const CharRun& run) {
 }
 
 bool QDFmtWriter::visitFontDef(const FontDef& font) {
-    writeBytes(&font.fontRecord, sizeof(FontRecord));
+    putBytes<sizeof(FontRecord)>(&font.fontRecord);
     return settle();
 }
 
@@ -390,7 +402,7 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         Nested nested(*this);
         RecordBuffer<kBlockLeadBytes> head;
         head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
-        writeBytes(head.data(), head.size());
+        putBytes<decltype(head)::kBytes>(head.full());
         // A long text is most of a block's bytes: it goes to the stream without a copy of its own.
         const std::size_t textBytes = block.blockText().size() * sizeof(char16_t);
         if (textBytes < kCollectedTextBytes) {
@@ -410,14 +422,13 @@ bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
         counts.u16(static_cast<std::uint16_t>(block.cellFormats().size()));
         counts.u16(static_cast<std::uint16_t>(block.links().size()));
         counts.u16(static_cast<std::uint16_t>(kBlockFlags | (styleParts ? kStyleFlags : 0)));
-        writeBytes(counts.data(), counts.size());
+        putBytes<decltype(counts)::kBytes>(counts.full());
         settle();
 
-        visitTextBlockParts(*this, block, styleParts,
-                            [this](const BlockRecord& record) { writeBytes(&record, sizeof record); });
+        visitTextBlockParts(*this, block, styleParts, [this](const BlockRecord& record) { put(record); });
         RecordBuffer<2> names;
         names.u16(static_cast<std::uint16_t>(block.fontNames().size()));
-        writeBytes(names.data(), names.size());
+        putBytes<decltype(names)::kBytes>(names.full());
         for (const std::u16string& name : block.fontNames()) writeString(name);
     }
     return settle();
@@ -476,12 +487,12 @@ bool QDFmtWriter::visitFmtObject(FmtObject& document) {
 }
 
 bool QDFmtWriter::visitParaDefExt(const ParaDef& format) {
-    writeBytes(reinterpret_cast<const unsigned char*>(&format) + kParaDefMainBytes, kParaDefListBytes);
+    putBytes<kParaDefListBytes>(reinterpret_cast<const unsigned char*>(&format) + kParaDefMainBytes);
     return settle();
 }
 
 bool QDFmtWriter::visitFontDefExt(const FontDef& font) {
-    writeBytes(&font.fontRecordExt, sizeof(FontRecordExt));
+    putBytes<sizeof(FontRecordExt)>(&font.fontRecordExt);
     return settle();
 }
 

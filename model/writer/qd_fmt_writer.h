@@ -62,11 +62,16 @@ class QDFmtWriter : public FmtVisitor {
     void writeDirectly(const void* bytes, std::size_t count);
     // Room for `count` bytes (less than a piece) at the end of the collected records.
     char* room(std::size_t count);
+    // room when the collected records must go first or there is no memory for them yet.
+    char* roomAfterFlush(std::size_t count);
     // Room for `count` bytes straight in the sized output while a document visit writes there, or none.
     char* inPlace(std::size_t count);
     std::size_t unusedWindow() const { return static_cast<std::size_t>(windowEnd_ - window_); }
     template <class Record>
     void put(const Record& record);
+    // writeBytes of a size known when compiling, for the small fixed records.
+    template <std::size_t N>
+    void putBytes(const void* bytes);
     // Passes the collected records on, unless a visit that writes nested records is still at work.
     bool settle();
     void flush();

@@ -10,6 +10,8 @@
 template <std::size_t N>
 class RecordBuffer {
   public:
+    static constexpr std::size_t kBytes = N;
+
     RecordBuffer& u8(std::uint8_t v) { return put(v, 1); }
     RecordBuffer& u16(std::uint16_t v) { return put(v, 2); }
     RecordBuffer& u32(std::uint32_t v) { return put(v, 4); }
@@ -20,6 +22,11 @@ class RecordBuffer {
         return *this;
     }
     const unsigned char* data() const { return buffer_.data(); }
+    // The bytes of the record, of kBytes bytes: only once all its fields are in.
+    const unsigned char* full() const {
+        assert(used_ == N);
+        return buffer_.data();
+    }
     // Always the full record: a record is only written once all its fields are in.
     std::size_t size() const {
         assert(used_ == N);
