@@ -277,8 +277,9 @@ char* QDFmtWriter::roomAfterFlush(std::size_t count) {
     return at;
 }
 
+// Inline, so that the copy is a few moves of known size.
 template <std::size_t N>
-void QDFmtWriter::putBytes(const void* bytes) {
+[[gnu::always_inline]] inline void QDFmtWriter::putBytes(const void* bytes) {
     static_assert(N < kPieceBytes);
     std::memcpy(room(N), bytes, N);
 }
