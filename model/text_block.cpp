@@ -137,7 +137,7 @@ void TextBlock::throwOverflow() {
     throw TextOverflowException();
 }
 
-inline bool TextBlock::runContinues() const {
+[[gnu::always_inline]] inline bool TextBlock::runContinues() const {
     if (activeRun_ == nullptr) return false;
     // A change of the active link starts a new run, so no run mixes linked and unlinked text.
     const CharRun& run = *activeRun_;
@@ -158,7 +158,7 @@ inline void TextBlock::startRun(std::uint16_t fontNumber, std::uint32_t colour, 
     activeRun_ = &run;
 }
 
-void TextBlock::appendText(std::u16string_view text) {
+[[gnu::always_inline]] inline void TextBlock::appendText(std::u16string_view text) {
     // An empty text (an empty element's) changes neither the text nor any range.
     if (text.empty()) return;
     // Blocks mostly fill up to their limit: room for all of it at once instead of a copy per doubling.
@@ -251,20 +251,27 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     if (finished_) return;
     // Text takes its base font from the active paragraph's style. Without one (an inserted paragraph,
     // or none at all) a styled append starts from its own style's font, and unstyled text is refused.
-    StyleDefBase* paraStyle = activeParagraph_ != nullptr && activeParagraph_->style != nullptr
-                                  ? activeParagraph_->style
-                                  : charStyle;
+    StyleDefBase* paraStyle = paraStyleFor(charStyle);
     if (paraStyle == nullptr) throw FmtException("TextBlock::append : no paragraph style for unstyled text");
     // Text mostly goes on in the run of the append before it, with the same styles on records as they
     // were: the run grows and nothing else changes, as the general path would find too.
-    if (charStyle != nullptr && charStyle == runStyle_ && continuesStyledRun(*charStyle, *paraStyle)) {
+    if (continuesRunOf(charStyle, *paraStyle)) {
         checkLimit(text.size());
-        CharRun& run = *activeRun_;
-        if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + text.size());
-        appendText(text);
+        extendRun(text);
         return;
     }
     appendWithStyles(text, charStyle, paraStyle);
+}
+
+[[gnu::always_inline]] inline bool TextBlock::continuesRunOf(const StyleDefBase* charStyle,
+                                                             const StyleDefBase& paraStyle) const {
+    return charStyle != nullptr && charStyle == runStyle_ && continuesStyledRun(*charStyle, paraStyle);
+}
+
+[[gnu::always_inline]] inline void TextBlock::extendRun(std::u16string_view text) {
+    CharRun& run = *activeRun_;
+    if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + text.size());
+    appendText(text);
 }
 
 void TextBlock::appendWithStyles(std::u16string_view text, StyleDefBase* charStyle, StyleDefBase* paraStyle) {
@@ -480,16 +487,22 @@ void TextBlock::close(Paragraph& paragraph) {
     if (paragraph.closed) return;
     const bool endsInBreak = !blockText_.empty() && blockText_.back() == u'\n';
     if (paragraph.first == paragraph.last || !endsInBreak) {
-        // The closing break never overflows the block.
-        const bool limit = limitOn;
-        limitOn = false;
-        try {
-            append(u"\n", paragraph.style);
-        } catch (...) {
+        // The closing break never overflows the block. It mostly goes on in the run of the paragraph's
+        // own text, which it then only extends, as append would.
+        const StyleDefBase* paraStyle = paraStyleFor(paragraph.style);
+        if (!finished_ && paraStyle != nullptr && continuesRunOf(paragraph.style, *paraStyle)) {
+            extendRun(u"\n");
+        } else {
+            const bool limit = limitOn;
+            limitOn = false;
+            try {
+                append(u"\n", paragraph.style);
+            } catch (...) {
+                limitOn = limit;
+                throw;
+            }
             limitOn = limit;
-            throw;
         }
-        limitOn = limit;
     }
     paragraph.last = static_cast<std::uint16_t>(paragraph.last - 1);
     paragraph.closed = true;

@@ -224,6 +224,15 @@ class TextBlock {
     void startRun(std::uint16_t fontNumber, std::uint32_t colour, std::uint32_t background,
                   std::uint16_t charStyleNumber, std::size_t units);
     bool runContinues() const;
+    // The style whose font text with the character style starts from: the active paragraph's, else its own.
+    StyleDefBase* paraStyleFor(StyleDefBase* charStyle) const {
+        return activeParagraph_ != nullptr && activeParagraph_->style != nullptr ? activeParagraph_->style
+                                                                                 : charStyle;
+    }
+    // Whether an append of the character style on the paragraph style only extends the active run.
+    bool continuesRunOf(const StyleDefBase* charStyle, const StyleDefBase& paraStyle) const;
+    // Extends the active run (while open) and the text.
+    void extendRun(std::u16string_view text);
     void appendText(std::u16string_view text);
     // The set of entries that the two styles' entries are kept in.
     static std::size_t styledFontsSet(const StyleDefBase& charStyle, const StyleDefBase& paraStyle);
