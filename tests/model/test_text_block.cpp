@@ -358,6 +358,69 @@ TEST_F(TextBlockTest, ManyStylePairsKeepTheirFontNumbers) {
     }
 }
 
+TEST_F(TextBlockTest, FontsPastAFewKeepTheirPositionsThroughFinishing) {
+    // More fonts than are found one by one, every third one used by a run: finishing drops the others
+    // and the kept ones are found again at their new positions, and not entered twice.
+    const FontDef f = para->recordFont();
+    auto fontOf = [&](int i) {
+        FontRecord record = f.fontRecord;
+        record.lfWeight = static_cast<std::int16_t>(100 + i);
+        return FontDef(record, f.fontRecordExt, f.colour, f.background);
+    };
+    constexpr int kFonts = 20;
+    for (int i = 0; i < kFonts; ++i) {
+        const FontDef font = fontOf(i);
+        const FontDef* kept =
+            block->addFont(font.fontRecord, font.fontRecordExt, font.colour, font.background);
+        EXPECT_EQ(block->addFont(font.fontRecord, font.fontRecordExt, font.colour, font.background), kept);
+        if (i % 3 == 0) block->addRun(kept, 1, 0, 0);
+    }
+    const std::size_t before = block->fonts().size();
+    block->finish(false);
+    ASSERT_EQ(block->fonts().size(), 7u);
+    EXPECT_LT(block->fonts().size(), before);
+    for (int i = 0; i < kFonts; ++i) {
+        const FontDef font = fontOf(i);
+        EXPECT_EQ(block->fontIndex(&font), i % 3 == 0 ? i / 3 : -1) << i;
+    }
+    const FontDef last = fontOf(18);
+    EXPECT_EQ(block->addFont(last.fontRecord, last.fontRecordExt, last.colour, last.background),
+              block->fonts()[6].get());
+    EXPECT_EQ(block->fonts().size(), 7u);
+}
+
+TEST(TextBlockClear, AClearedBlockFindsItsNewFontsAndFormats) {
+    // A block that held more fonts and formats than are found one by one, cleared and filled with a
+    // few others, finds those and none of the earlier ones.
+    BlockFixture f;
+    const FontDef base = f.para->recordFont();
+    ParaDef format = f.para->record().paraDef;
+    for (int i = 0; i < 12; ++i) {
+        FontRecord record = base.fontRecord;
+        record.lfWeight = static_cast<std::int16_t>(100 + i);
+        f.block->addFont(record, base.fontRecordExt, base.colour, base.background);
+        format.leftIndent = static_cast<std::int16_t>(i);
+        f.block->addParaFormat(format, format);
+    }
+    f.block->clear();
+    EXPECT_TRUE(f.block->fonts().empty());
+    EXPECT_TRUE(f.block->paraFormats().empty());
+    FontRecord record = base.fontRecord;
+    record.lfWeight = 105;
+    const FontDef probe(record, base.fontRecordExt, base.colour, base.background);
+    EXPECT_EQ(f.block->fontIndex(&probe), -1);
+    record.lfWeight = 999;
+    const FontDef* fresh = f.block->addFont(record, base.fontRecordExt, base.colour, base.background);
+    EXPECT_EQ(fresh->fontRecord.lfWeight, 999);
+    EXPECT_EQ(f.block->fontIndex(fresh), 0);
+    format.leftIndent = 5;
+    EXPECT_EQ(f.block->paraFormatIndex(&format), -1);
+    format.leftIndent = 77;
+    EXPECT_EQ(f.block->addParaFormat(format, format)->leftIndent, 77);
+    EXPECT_EQ(f.block->paraFormatIndex(&format), 0);
+    EXPECT_EQ(f.block->paraFormats().size(), 1u);
+}
+
 TEST_F(TextBlockTest, ManyDistinctFormatsStayDistinct) {
     for (int i = 0; i < 3000; ++i) {
         ParaDef p = para->record().paraDef;
