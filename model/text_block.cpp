@@ -101,7 +101,8 @@ TextBlock::~TextBlock() {
 }
 
 void TextBlock::clear() {
-    // Every member but the owner, the link counter and the paragraph pool, which gets its slots back.
+    // Every member but the owner, the link counter, the paragraph pool (which gets its slots back) and the
+    // spare entries (which get the entries).
     inTable = false;
     limitOn = true;
     activeLink = nullptr;
@@ -125,9 +126,8 @@ void TextBlock::clear() {
     fontIndex_.clear();
     paraIndex_.clear();
     cellIndex_.clear();
-    lastFontKey_ = {};
+    // The last keys are only read while a position goes with them.
     lastFont_ = kNone;
-    lastParaKey_ = {};
     lastPara_ = kNone;
     keptFormat_ = nullptr;
     keptFormatAt_ = 0;
