@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "host/decoded_text.h"
 #include "host/stream_decoder.h"
@@ -12,24 +14,33 @@ namespace qdhost {
 
 namespace {
 
+// Face names are plain text: what UTF-8 needs beyond ASCII is written out in full.
+void appendUtf8(std::string& out, std::u16string_view face) {
+    for (char16_t unit : face) {
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+}
+
 // A font record's request: its wide face name (the narrow one when that is empty), weight, italic and
 // em size.
 FontRequest requestOf(const DecodedFont& font) {
-    std::u16string face = wideFaceName(font.fontRecordExt);
-    if (face.empty()) face = faceName(font.fontRecord);
     FontRequest request;
-    for (char16_t unit : face) {
-        // Face names are plain text: what UTF-8 needs beyond ASCII is written out in full.
-        if (unit < 0x80) {
-            request.face += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            request.face += static_cast<char>(0xC0 | (unit >> 6));
-            request.face += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            request.face += static_cast<char>(0xE0 | (unit >> 12));
-            request.face += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            request.face += static_cast<char>(0x80 | (unit & 0x3F));
-        }
+    // The wide name is read in place, without a string of its own.
+    const auto& wide = font.fontRecordExt.wideFaceName;
+    const auto length = static_cast<std::size_t>(std::find(wide.begin(), wide.end(), u'\0') - wide.begin());
+    if (length != 0) {
+        appendUtf8(request.face, std::u16string_view(wide.data(), length));
+    } else {
+        appendUtf8(request.face, faceName(font.fontRecord));
     }
     request.weight = font.fontRecord.lfWeight;
     request.italic = font.fontRecord.lfItalic != 0;

@@ -29,4 +29,6 @@ struct Box {
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
+
+    bool operator==(const Box&) const = default;
 };

@@ -117,8 +117,9 @@ class ChunkedList {
         return chunks_[position / ChunkElements]->bytes + sizeof(T) * (position % ChunkElements);
     }
     T* slot(std::size_t position) const { return std::launder(reinterpret_cast<T*>(rawSlot(position))); }
-    // Makes the chunk that the next element starts, unless one is left from removed elements.
-    void enterChunk() {
+    // Makes the chunk that the next element starts, unless one is left from removed elements. Out of
+    // line: once a chunk, so that the common append stays small enough to be inlined.
+    [[gnu::noinline]] void enterChunk() {
         const std::size_t chunk = size_ / ChunkElements;
         if (chunk == chunks_.size()) {
             chunks_.reserve(chunks_.size() + 1);

@@ -1,10 +1,20 @@
 #include "model/fmt_object.h"
 
+#include <atomic>
 #include <utility>
 
 #include "model/fmt_exception.h"
 
-FmtObject::FmtObject(std::uint16_t version) : version_(version) {
+namespace {
+
+std::uint64_t nextNameIndexStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+FmtObject::FmtObject(std::uint16_t version) : version_(version), nameIndexStamp_(nextNameIndexStamp()) {
     DocInfoRecord& r = docInfo_.record;
     r.recordSize = sizeof(DocInfoRecord);
     r.field20 = 0x80000000;
@@ -79,6 +89,7 @@ StyleDefBase* FmtObject::findStyleByName(const std::u16string& name) const {
 }
 
 void FmtObject::indexStyleNames() {
+    nameIndexStamp_ = nextNameIndexStamp();
     StyleNames index;
     const StyleList& list = docInfo_.styles;
     for (std::size_t i = 0; i < list.size(); ++i) index[list[i]->styleName()].push_back(i);
@@ -110,6 +121,7 @@ StyleList FmtObject::takeStyles() {
     StyleList taken = std::move(docInfo_.styles);
     docInfo_.styles.clear();
     styleNames_.clear();
+    nameIndexStamp_ = nextNameIndexStamp();
     for (const StyleDefPtr& style : taken) style->listedIn_ = nullptr;
     docInfo_.record.styleCount = 0;
     baseStyle_ = nullptr;

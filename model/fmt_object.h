@@ -59,6 +59,10 @@ class FmtObject {
     }
     // The first style whose name equals `name` exactly, or none.
     StyleDefBase* findStyleByName(const std::u16string& name) const;
+    // Changes, unique in the process, whenever the style that a name finds first may change: on a
+    // rename of a listed style and when the list is taken. Appending never changes it, so while the
+    // stamp is the one seen, a style found by name is still found (a name that found none may not be).
+    std::uint64_t nameIndexStamp() const { return nameIndexStamp_; }
 
     // Finishes the last block with a break, then appends a new empty block and returns it.
     TextBlock* newTextBlock();
@@ -91,4 +95,5 @@ class FmtObject {
     // Positions in the style list by name, ascending. Equal styles have equal names, so a search by
     // content only compares the entries of one name, however long the list grows.
     StyleNames styleNames_;
+    std::uint64_t nameIndexStamp_;
 };

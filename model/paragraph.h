@@ -16,9 +16,21 @@ class Paragraph {
     Paragraph(TextBlock& owner, StyleDefBase* style);
     // As above, with the style's number already known.
     Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber);
+    // With both numbers and the start known: the style's formats are in the block already. Inline:
+    // most new paragraphs are made so.
+    Paragraph(TextBlock& owner, StyleDefBase* style, std::uint16_t styleNumber, std::uint16_t formatNumber,
+              std::uint16_t first)
+        : formatNumber(formatNumber),
+          first(first),
+          last(first),
+          paraStyleNumber(styleNumber),
+          owner(&owner),
+          style(style) {}
     Paragraph(const Paragraph&) = delete;
     Paragraph& operator=(const Paragraph&) = delete;
-    virtual ~Paragraph() = default;
+    // Not virtual, and trivial like every kind's (the pool checks): a paragraph holds nothing to free,
+    // so a block of many thousands of them is let go without reading them again.
+    ~Paragraph() = default;
 
     // The same for every kind of paragraph: final and inline, so a writer that knows its own kind
     // reaches its visit without a call through either table.

@@ -1,11 +1,12 @@
 // The storage of a text block's paragraphs: slots in chunks that the pool owns, so that a paragraph
 // costs no allocation and no free of its own. A paragraph taken from the pool is held by a
-// ParagraphPtr, which destroys it and gives its slot back; the pool must outlive every such pointer.
+// ParagraphPtr, which ends it and gives its slot back; the pool must outlive every such pointer.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,10 @@ class ParagraphPool {
       public:
         Release() = default;
         explicit Release(ParagraphPool& pool) : pool_(&pool) {}
+        // Paragraphs are trivially destructible: ending one is giving its slot back, unless the pool
+        // is going, slots and all.
         void operator()(Paragraph* paragraph) const noexcept {
-            paragraph->~Paragraph();
-            pool_->give(paragraph);
+            if (!pool_->closing_) pool_->give(paragraph);
         }
 
       private:
@@ -36,6 +38,7 @@ class ParagraphPool {
     template <class T, class... Args>
     Ptr make(Args&&... args) {
         static_assert(sizeof(T) <= sizeof(Slot) && alignof(T) <= alignof(Slot));
+        static_assert(std::is_trivially_destructible_v<T>);
         void* slot = take();
         try {
             return Ptr(::new (slot) T(std::forward<Args>(args)...), Release(*this));
@@ -44,6 +47,10 @@ class ParagraphPool {
             throw;
         }
     }
+
+    // The pool goes soon with all its slots: paragraphs let go from now on leave theirs as they are,
+    // so that letting go of a block's paragraphs touches none of them.
+    void close() noexcept { closing_ = true; }
 
   private:
     union Slot {
@@ -71,6 +78,7 @@ class ParagraphPool {
     std::vector<Chunk> chunks_;
     std::size_t usedInLast_ = 0;  // slots of the last chunk handed out at least once
     Slot* free_ = nullptr;        // slots given back, most recent first
+    bool closing_ = false;
 };
 
 using ParagraphPtr = ParagraphPool::Ptr;

@@ -69,7 +69,9 @@ int lookup(const Map& index, const Key& key) {
 TextBlock::TextBlock(FmtObject& owner, std::uint16_t& linkCounter)
     : owner_(&owner), linkCounter_(linkCounter), fontNames_{u"Arial"} {}
 
-TextBlock::~TextBlock() = default;
+TextBlock::~TextBlock() {
+    paragraphPool_.close();
+}
 
 void TextBlock::clear() {
     // Every member but the owner, the link counter and the paragraph pool, which gets its slots back.
@@ -405,7 +407,28 @@ Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     // Closing the active paragraph only adds styles at the end of the list, so the number stays.
     const std::uint16_t number = style != nullptr ? style->registerNumberIn(*owner_) : std::uint16_t{0};
     if (activeParagraph_ != nullptr) close(*activeParagraph_);
+    if (style == nullptr) {
+        activeParagraph_ =
+            paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, nullptr, number)).get();
+        return activeParagraph_;
+    }
+    AppendMemo& kept = memo();
+    // The block's formats and fonts only grow while the memo lives: what the style entered then is
+    // in still, and its format has the same number.
+    for (const ParagraphFormat& known : kept.paragraphFormats) {
+        if (known.style == style && known.stamp == style->recordStamp()) {
+            activeParagraph_ =
+                paragraphs_
+                    .emplace_back(paragraphPool_.make<Paragraph>(*this, style, number, known.formatNumber,
+                                                                 static_cast<std::uint16_t>(textLength_ + 1)))
+                    .get();
+            return activeParagraph_;
+        }
+    }
     activeParagraph_ = paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, style, number)).get();
+    kept.paragraphFormats[kept.nextParagraphFormat] = {style, style->recordStamp(),
+                                                       activeParagraph_->formatNumber};
+    kept.nextParagraphFormat = (kept.nextParagraphFormat + 1) % kParagraphFormatsKept;
     return activeParagraph_;
 }
 
@@ -479,6 +502,15 @@ void TextBlock::dropUnusedFonts() {
     // One pass over the runs and one over the fonts: the same result as removing unused fonts from the
     // last to the first and lowering the numbers above each.
     const std::size_t count = fonts_.size();
+    if (count <= 64) {
+        // Mostly every font is in use, which a mask of bits shows without a list of its own.
+        std::uint64_t mask = 0;
+        for (const CharRun& run : runs_) {
+            if (run.fontNumber >= 1 && run.fontNumber <= count)
+                mask |= std::uint64_t{1} << (run.fontNumber - 1);
+        }
+        if (mask == (count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1)) return;
+    }
     std::vector<bool> used(count + 1, false);
     for (const CharRun& run : runs_) {
         if (run.fontNumber >= 1 && run.fontNumber <= count) used[run.fontNumber] = true;

@@ -184,6 +184,16 @@ class TextBlock {
     };
     static constexpr std::size_t kStyleFormatsKept = 4;
 
+    // The format number a new paragraph of a style took, and the stamp the style's record had then:
+    // paragraphs mostly take one of a few styles in turn (a document's blocks and the inline elements
+    // that no stylesheet makes inline), and one of a style seen before enters nothing new.
+    struct ParagraphFormat {
+        const StyleDefBase* style = nullptr;  // none: an empty entry
+        std::uint64_t stamp = 0;
+        std::uint16_t formatNumber = 0;
+    };
+    static constexpr std::size_t kParagraphFormatsKept = 8;
+
     // What appends and new paragraphs remember from one to the next. Only the block that text goes to
     // needs it: a finished block gives it up, and the next block's takes the same memory.
     struct AppendMemo {
@@ -192,6 +202,8 @@ class TextBlock {
         std::size_t activeStyledFonts = kNone;  // the entry whose merged font is the active font
         std::array<StyleFormats, kStyleFormatsKept> styleFormats{};
         std::size_t nextStyleFormats = 0;
+        std::array<ParagraphFormat, kParagraphFormatsKept> paragraphFormats{};
+        std::size_t nextParagraphFormat = 0;
     };
     // Made when first needed; none remembers nothing.
     AppendMemo& memo() {

@@ -19,7 +19,23 @@ IXMLDOMNodePtr styledParent(IXMLDOMNode* node) {
 
 }  // namespace
 
+StyleDefBase* QdCssFormatter::knownStyle(const NameEntry& entry) const {
+    return entry.styleStamp == fmtObject->nameIndexStamp() ? entry.style : nullptr;
+}
+
+StyleDefBase* QdCssFormatter::styleNamed(IXMLDOMNode* node, const std::u16string& name) {
+    NameEntry& entry = isScopeElement(node) ? *scopeEntry : entryFor(name);
+    if (StyleDefBase* known = knownStyle(entry)) return known;
+    entry.style = fmtObject->findStyleByName(name);
+    entry.styleStamp = fmtObject->nameIndexStamp();
+    return entry.style;
+}
+
 StyleDefBase* QdCssFormatter::getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent) {
+    // The element being handled mostly has its style found already: no name to fetch or compare.
+    if (isScopeElement(node)) {
+        if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+    }
     return paraStyleAt(node, registerStyle, parent, 0);
 }
 
@@ -28,7 +44,7 @@ StyleDefBase* QdCssFormatter::paraStyleAt(IXMLDOMNode* node, bool registerStyle,
     checkStyleDepth(depth);
     std::u16string fetched;
     const std::u16string& name = nameOf(node, fetched);
-    if (StyleDefBase* found = fmtObject->findStyleByName(name)) return found;
+    if (StyleDefBase* found = styleNamed(node, name)) return found;
     if (parent == nullptr) {
         if (IXMLDOMNodePtr p = styledParent(node)) parent = paraStyleAt(p, true, nullptr, depth + 1);
         if (parent == nullptr) parent = fmtObject->baseStyle();
@@ -46,6 +62,9 @@ StyleDefBase* QdCssFormatter::paraStyleAt(IXMLDOMNode* node, bool registerStyle,
 }
 
 StyleDefBase* QdCssFormatter::getCharStyle(IXMLDOMNode* node, StyleDefBase* parent) {
+    if (isScopeElement(node)) {
+        if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+    }
     return charStyleAt(node, parent, 0);
 }
 
@@ -53,7 +72,7 @@ StyleDefBase* QdCssFormatter::charStyleAt(IXMLDOMNode* node, StyleDefBase* paren
     checkStyleDepth(depth);
     std::u16string fetched;
     const std::u16string& name = nameOf(node, fetched);
-    if (StyleDefBase* found = fmtObject->findStyleByName(name)) return found;
+    if (StyleDefBase* found = styleNamed(node, name)) return found;
     if (parent == nullptr) {
         if (IXMLDOMNodePtr p = styledParent(node)) parent = charStyleAt(p, nullptr, depth + 1);
         if (parent == nullptr) parent = fmtObject->baseStyle();

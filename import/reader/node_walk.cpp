@@ -61,8 +61,7 @@ class QdCssFormatter::ElementScope {
           skipText_(reader.skipText),
           element_(reader.scopeElement),
           name_(reader.scopeName),
-          rule_(reader.scopeRule),
-          ruleCount_(reader.scopeRuleCount) {}
+          entry_(reader.scopeEntry) {}
     ~ElementScope() {
         if (reader_.textBlock) reader_.textBlock->activeLink = nullptr;
         if (reader_.currentParaStyle != paraStyle_) reader_.paragraphPending = true;
@@ -71,8 +70,7 @@ class QdCssFormatter::ElementScope {
         reader_.skipText = skipText_;
         reader_.scopeElement = element_;
         reader_.scopeName = name_;
-        reader_.scopeRule = rule_;
-        reader_.scopeRuleCount = ruleCount_;
+        reader_.scopeEntry = entry_;
         // A placeholder belongs to the element that was empty, and never outlives its handling.
         reader_.placeholderFor = nullptr;
     }
@@ -86,8 +84,7 @@ class QdCssFormatter::ElementScope {
     bool skipText_;
     IXMLDOMNode* element_;
     const std::u16string* name_;
-    const CCSSStyleDef* rule_;
-    std::size_t ruleCount_;
+    NameEntry* entry_;
 };
 
 void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
@@ -185,12 +182,12 @@ void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
 void QdCssFormatter::processElement(IXMLDOMNode* element) {
     ElementScope scope(*this);
     const std::u16string name = dom::nodeName(element);
-    const CCSSStyleDef* rule = findCssStyle(name);
+    NameEntry& entry = entryFor(name);
+    const CCSSStyleDef* rule = ruleOf(entry, name);
     const int d = rule ? rule->display : CssDisplay::kNone;
     scopeElement = element;
     scopeName = &name;
-    scopeRule = rule;
-    scopeRuleCount = cssRules.size();
+    scopeEntry = &entry;
 
     placeholderFor = nullptr;
     if (pass != FirstPass && !isTransparentWhenEmpty(d) && !dom::hasChildNodes(element)) {
@@ -248,7 +245,14 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
 }
 
 CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
-    return cssRules.find(name);
+    return ruleOf(entryFor(name), name);
+}
+
+QdCssFormatter::NameEntry& QdCssFormatter::enterName(const std::u16string& name) const {
+    auto it = names_.try_emplace(name).first;
+    lastName_ = &it->first;
+    lastEntry_ = &it->second;
+    return it->second;
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {
@@ -263,7 +267,7 @@ const std::u16string& QdCssFormatter::nameOf(IXMLDOMNode* node, std::u16string& 
 }
 
 const CCSSStyleDef* QdCssFormatter::ruleForTextIn(IXMLDOMNode* element) const {
-    if (element == scopeElement && element != nullptr && cssRules.size() == scopeRuleCount) return scopeRule;
+    if (isScopeElement(element)) return ruleOf(*scopeEntry, *scopeName);
     std::u16string fetched;
     return findCssStyle(nameOf(element, fetched));
 }

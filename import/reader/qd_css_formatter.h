@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qdplatform/windows.h"
@@ -14,6 +15,7 @@
 #include "import/dtd/dtd_reader.h"
 #include "import/tables/cell_measuring.h"
 #include "import/tables/table_context.h"
+#include "common/name_hash.h"
 #include "common/qd_reader.h"
 
 class FmtObject;
@@ -108,8 +110,37 @@ class QdCssFormatter : public QdReader {
   private:
     class ElementScope;
     class OpenedTable;
-    // The rule for text directly inside `element`: the known rule of the element being handled, while no
-    // rule has been added since it was looked up, or else the rule of its name.
+    // What an element name resolves to, kept for each name met: a document has few names and many
+    // elements. The rule holds while the map has as many rules as when it was looked up, rules being
+    // only ever added; the style while the document's name index has the stamp it was found under.
+    struct NameEntry {
+        CCSSStyleDef* rule = nullptr;
+        std::size_t ruleCount = 0;      // 0: not looked up, the map always holding the default rule
+        StyleDefBase* style = nullptr;  // the first style of the name; none: not known
+        std::uint64_t styleStamp = 0;
+    };
+    // Inline for the name asked for last, which mostly comes again at once.
+    NameEntry& entryFor(const std::u16string& name) const {
+        if (lastName_ != nullptr && std::u16string_view(*lastName_) == name) return *lastEntry_;
+        return enterName(name);
+    }
+    NameEntry& enterName(const std::u16string& name) const;
+    CCSSStyleDef* ruleOf(NameEntry& entry, const std::u16string& name) const {
+        if (entry.ruleCount != cssRules.size()) {
+            entry.rule = cssRules.find(name);
+            entry.ruleCount = cssRules.size();
+        }
+        return entry.rule;
+    }
+    // The document's first style named like the node, whose name is given.
+    StyleDefBase* styleNamed(IXMLDOMNode* node, const std::u16string& name);
+    // The style the entry found, while the document's name index is the one it was found in.
+    StyleDefBase* knownStyle(const NameEntry& entry) const;
+    bool isScopeElement(IXMLDOMNode* node) const {
+        return node != nullptr && node == scopeElement && scopeEntry != nullptr;
+    }
+    // The rule for text directly inside `element`: for the element being handled, from its name's
+    // entry.
     const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;
     // The node's name: the handled element's without asking the DOM or copying it, any other's asked
     // for into `fetched`.
@@ -131,10 +162,13 @@ class QdCssFormatter : public QdReader {
     // The document was made by this reader: no one but the walk, which reads each text once, ever
     // sees it, so normalised text need not be written back into it.
     bool ownDocument = false;
-    // The element being handled, its name, its rule and the number of rules when the rule was looked
-    // up. The element's caller holds it while it is handled, and styling it asks for its name again.
+    // The element being handled, its name and its name's entry. The element's caller holds it while
+    // it is handled, and styling it and its text asks for its name again.
     IXMLDOMNode* scopeElement = nullptr;
     const std::u16string* scopeName = nullptr;
-    const CCSSStyleDef* scopeRule = nullptr;
-    std::size_t scopeRuleCount = 0;
+    NameEntry* scopeEntry = nullptr;
+    // Entries stay where they are made.
+    mutable std::unordered_map<std::u16string, NameEntry, NameHash> names_;
+    mutable const std::u16string* lastName_ = nullptr;
+    mutable NameEntry* lastEntry_ = nullptr;
 };

@@ -4,7 +4,6 @@
 #include <streambuf>
 #include <utility>
 
-#include "frame/global_block_output.h"
 #include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
@@ -87,18 +86,33 @@ bool CellMeasuring::writeInto(std::string& bytes, Visit visit) {
     } detach{stream_};
     // A new buffer also clears what the last writing left in the stream's state.
     stream_.rdbuf(&output);
-    QDFmtWriter writer(stream_);
-    visit(writer);
-    return stream_ && writer.good();
+    if (!writer_) writer_ = std::make_unique<QDFmtWriter>(stream_);
+    try {
+        visit(*writer_);
+    } catch (...) {
+        // What a visit that raised left unwritten goes with its writer, into this output only.
+        writer_.reset();
+        throw;
+    }
+    return stream_ && writer_->good();
 }
 
 HGLOBAL CellMeasuring::blockOf(std::initializer_list<std::string_view> parts) {
     std::size_t size = 0;
     for (std::string_view part : parts) size += part.size();
-    GlobalBlockOutput output;
-    if (!output.reserve(size)) return nullptr;
-    for (std::string_view part : parts) output.sputn(part.data(), static_cast<std::streamsize>(part.size()));
-    return output.release();
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (block == nullptr) return nullptr;
+    auto* data = static_cast<char*>(GlobalLock(block));
+    if (data == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    for (std::string_view part : parts) {
+        std::memcpy(data, part.data(), part.size());
+        data += part.size();
+    }
+    GlobalUnlock(block);
+    return block;
 }
 
 bool CellMeasuring::stillCopies(const StyleList& styles) {

@@ -19,6 +19,7 @@
 #include "qdplatform/windows.h"
 
 class FmtObject;
+class QDFmtWriter;
 class QdCssFormatter;
 class TextBlock;
 
@@ -73,4 +74,6 @@ class CellMeasuring {
     // The stream that writes is not made for each writing, since making one sets up its locale, which
     // costs more than writing a cell.
     std::ostream stream_{nullptr};
+    // Nor is the writer, whose buffer for the records is larger than a cell's stream.
+    std::unique_ptr<QDFmtWriter> writer_;
 };

@@ -97,6 +97,8 @@ void TableContext::takeMargins(const CCSSStyleDef* rule) {
 void TableContext::beginRow(const CCSSStyleDef* rule) {
     if (rowsBegun != 0) endRow(false);
     openRow = std::make_unique<TableRow>(*textBlock, nestingLevel);
+    // Rows of a table mostly have as many cells as the one before.
+    openRow->cells.reserve(cellsInRow);
     cellsInRow = 0;
     autoColumns = 0;
     rowX = tableMargins.left;
@@ -156,14 +158,29 @@ void TableContext::endRow(bool last) {
         if (i + 1 == count) merged.right = std::max({merged.right, rowBorders.right, tableBorders.right});
         merged.bottom = std::max(merged.bottom, rowBorders.bottom);
         if (last) merged.bottom = std::max(merged.bottom, tableBorders.bottom);
-        cell.setFormat(
-            textBlock->addCellFormat(cell.background, cell.valign, &merged, &cell.paddingBox, cell.height));
+        setCellFormat(cell, merged);
     }
     // Room first, so that a row handed to the block is always among the table's rows.
     if (rowIndices.size() == rowIndices.capacity())
         rowIndices.reserve(std::max<std::size_t>(8, 2 * rowIndices.size()));
     textBlock->addRow(std::move(row));
     rowIndices.push_back(static_cast<std::uint32_t>(textBlock->rows().size() - 1));
+}
+
+void TableContext::setCellFormat(TableCell& cell, const Box& borders) {
+    CellFormatMade made{textBlock, cell.background, cell.valign, borders, cell.paddingBox, cell.height};
+    for (const CellFormatMade& known : cellFormatsMade_) {
+        if (made.sameParts(known)) {
+            // The block keeps one format of each content, so the same parts have the same number.
+            cell.formatNumber = known.number;
+            return;
+        }
+    }
+    cell.setFormat(
+        textBlock->addCellFormat(cell.background, cell.valign, &borders, &cell.paddingBox, cell.height));
+    made.number = cell.formatNumber;
+    cellFormatsMade_[nextCellFormatMade_] = made;
+    nextCellFormatMade_ = (nextCellFormatMade_ + 1) % kCellFormatsKept;
 }
 
 void TableContext::finishTable() {

@@ -5,6 +5,7 @@
 // columns out when the table ends.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,30 @@ class TableContext {
     std::size_t rowsBefore = 0;
 
   private:
+    // What a cell's format is made of, and the number of the format made of it in `block`.
+    struct CellFormatMade {
+        const TextBlock* block = nullptr;
+        std::uint32_t background = 0;
+        std::uint8_t valign = 0;
+        Box borders;
+        Box paddings;
+        std::uint16_t height = 0;
+        std::uint16_t number = 0;
+
+        bool sameParts(const CellFormatMade& other) const {
+            return block == other.block && background == other.background && valign == other.valign &&
+                   borders == other.borders && paddings == other.paddings && height == other.height;
+        }
+    };
+
     // The table rule's margins; they stay only when they leave the table some width.
     void takeMargins(const CCSSStyleDef* rule);
+    // Gives the cell the number of the block's format for its parts and these borders.
+    void setCellFormat(TableCell& cell, const Box& borders);
+
+    // The formats the last cells got: the cells of a table mostly share a few, such as those of a row's
+    // first, middle and last cells. The oldest gives way.
+    static constexpr std::size_t kCellFormatsKept = 4;
+    std::array<CellFormatMade, kCellFormatsKept> cellFormatsMade_{};
+    std::size_t nextCellFormatMade_ = 0;
 };

@@ -99,4 +99,21 @@ TEST(CssRuleMap, ReaderStartsWithTheDefaultRuleThatAStylesheetCannotReplace) {
     EXPECT_EQ(reader.cssRules.find(u"*"), rule);
 }
 
+// The reader's look-up by element name sees rules that a later stylesheet adds, also for a name it
+// was asked for before and had no rule for.
+TEST(CssRuleMap, ReaderLookupSeesRulesAddedAfterIt) {
+    FilterParams params;
+    std::memset(&params, 0, sizeof params);
+    QdCssFormatter reader(&params);
+    EXPECT_EQ(reader.findCssStyle(u"p"), nullptr);
+    EXPECT_EQ(reader.findCssStyle(u"p"), nullptr);
+    auto rule = std::make_unique<CCSSStyleDef>(reader.fmtObject.get(), u"p");
+    CCSSStyleDef* added = rule.get();
+    ASSERT_TRUE(reader.cssRules.insert(u"p", std::move(rule)));
+    EXPECT_EQ(reader.findCssStyle(u"p"), added);
+    EXPECT_EQ(reader.findCssStyle(u"q"), nullptr);
+    EXPECT_EQ(reader.findCssStyle(u"p"), added);
+    EXPECT_EQ(reader.findCssStyle(u"*"), reader.cssRules.find(u"*"));
+}
+
 }  // namespace

@@ -94,6 +94,10 @@ TEST_F(ElementStyles, RootStyleFromAStyleAlreadyListedKeepsThatStyle) {
     EXPECT_EQ(harness::styleNames(*reader.fmtObject), (std::vector<std::string>{"book", "book"}));
     EXPECT_EQ(reader.fmtObject->findStyleByName(u"book"), base);
     EXPECT_EQ(listed->record().colour, 0x0000FF00u);
+    // Elements styled after it take the base style, which comes first of the name now, although
+    // the name found the other style before.
+    EXPECT_EQ(reader.getParaStyle(element({}), true, nullptr), base);
+    EXPECT_EQ(reader.getParaStyle(element({0}), true, nullptr)->parentStyle(), base);
 }
 
 // The formats a style takes from its rule.

@@ -147,6 +147,36 @@ TEST_F(TableContextTest, ANewBlockTakesTheRowsEndedSoFarNoFurther) {
 }
 
 // A context whose rows are given: each row a list of cells (natural, explicit, nested width).
+// Cells whose formats repeat, more of them than the context keeps at hand and in changing order: each
+// cell's number names the block's one format with its paddings.
+TEST_F(TableContextTest, CellsOfRepeatedFormatsShareTheirNumbers) {
+    QdCssFormatter reader(&params);
+    TableContext t(reader, *reader.textBlock, nullptr, TableKindTable, 900, 1);
+    const std::int16_t paddings[] = {1, 2, 3, 4, 5, 6, 1, 6, 2, 5, 1, 1, 3, 6, 4, 2};
+    std::vector<std::unique_ptr<CCSSStyleDef>> rules;
+    for (std::size_t row = 0; row < 3; ++row) {
+        t.beginRow(nullptr);
+        for (const std::int16_t padding : paddings) {
+            TableRule r{u"c", 19};
+            r.paddings = {padding, 0, 0, 0};
+            rules.push_back(tables::makeTableRule(*reader.fmtObject, r));
+            t.beginCell(rules.back().get());
+        }
+    }
+    t.finishTable();
+    const TextBlock& block = *reader.textBlock;
+    ASSERT_EQ(block.rows().size(), 3u);
+    for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t i = 0; i < std::size(paddings); ++i) {
+            const TableCell& cell = *block.rows()[row]->cells[i];
+            ASSERT_GE(cell.formatNumber, 1u) << row << " " << i;
+            ASSERT_LE(cell.formatNumber, block.cellFormats().size()) << row << " " << i;
+            const CellFormat& format = *block.cellFormats()[cell.formatNumber - 1u];
+            EXPECT_EQ(format.paddingBox[0], static_cast<std::uint16_t>(paddings[i])) << row << " " << i;
+        }
+    }
+}
+
 struct GivenCell {
     std::uint16_t natural = 0;
     std::uint16_t explicitWidth = 0;

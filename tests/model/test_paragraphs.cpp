@@ -242,6 +242,32 @@ TEST(Paragraphs, ManyParagraphStylesKeepTheirFormatNumbers) {
     EXPECT_EQ(f.block->paraFormats().size(), styles.size());
 }
 
+// Paragraphs of a few styles in turn, one style changing in between: the changed one takes its new
+// format, the others keep theirs, with more styles in turn than the block remembers too.
+TEST(Paragraphs, StylesInTurnFollowAChangeOfOne) {
+    for (const int count : {2, 11}) {
+        BlockFixture f;
+        std::vector<StyleDefBase*> styles;
+        for (int i = 0; i < count; ++i) {
+            StyleDefBase* s =
+                addParaStyle(f.document, u"t" + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+            s->record().paraDef.leftIndent = static_cast<std::int16_t>(50 * i);
+            styles.push_back(s);
+        }
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2) styles[1]->record().paraDef.spaceBefore = 120;
+            for (StyleDefBase* s : styles) {
+                const Paragraph* p = f.block->newParagraph(s);
+                ASSERT_GE(p->formatNumber, 1u) << count;
+                const ParaDef& format = *f.block->paraFormats()[p->formatNumber - 1];
+                EXPECT_EQ(format.leftIndent, s->record().paraDef.leftIndent) << count;
+                EXPECT_EQ(format.spaceBefore, s->record().paraDef.spaceBefore) << count;
+            }
+        }
+        EXPECT_EQ(f.block->paraFormats().size(), styles.size() + 1) << count;
+    }
+}
+
 TEST(Document, NewDocument) {
     FmtObject d(kFmtVersion);
     EXPECT_EQ(d.version(), 1800u);

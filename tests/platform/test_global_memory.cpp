@@ -245,6 +245,36 @@ TEST_F(GlobalMemory, InjectedFailures) {
     EXPECT_EQ(GlobalFree(fixed), nullptr);
 }
 
+// Many live blocks, freed in an order unlike the one they were made in: every block still alive keeps
+// its own size and contents, and every freed one is refused.
+TEST_F(GlobalMemory, BlocksFreedOutOfOrderLeaveTheOthersIntact) {
+    constexpr SIZE_T kCount = 600;
+    std::vector<HGLOBAL> blocks;
+    for (SIZE_T i = 0; i < kCount; ++i) {
+        HGLOBAL h = GlobalAlloc(i % 3 == 0 ? GMEM_FIXED : GMEM_MOVEABLE, i + 1);
+        ASSERT_NE(h, nullptr);
+        static_cast<unsigned char*>(GlobalLock(h))[i] = static_cast<unsigned char>(i % 251);
+        GlobalUnlock(h);
+        blocks.push_back(h);
+    }
+    std::vector<bool> freed(kCount, false);
+    for (SIZE_T step = 0; step < kCount; ++step) {
+        const SIZE_T victim = (step * 347) % kCount;
+        ASSERT_EQ(GlobalFree(blocks[victim]), nullptr) << victim;
+        freed[victim] = true;
+        if (step % 50 != 0) continue;
+        for (SIZE_T i = 0; i < kCount; ++i) {
+            if (freed[i]) {
+                EXPECT_EQ(GlobalSize(blocks[i]), 0u) << i;
+                continue;
+            }
+            ASSERT_EQ(GlobalSize(blocks[i]), i + 1) << i;
+            EXPECT_EQ(static_cast<unsigned char*>(GlobalLock(blocks[i]))[i], i % 251) << i;
+            GlobalUnlock(blocks[i]);
+        }
+    }
+}
+
 TEST_F(GlobalMemory, ThreadsShareTheTable) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

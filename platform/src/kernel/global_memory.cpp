@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 #include "kernel/handle_space.h"
+#include "kernel/handle_table.h"
 #include "kernel/large_block.h"
 #include "qdplatform/kernel.h"
 #include "qdplatform/qdextras.h"
@@ -25,13 +25,9 @@ struct Block {
 
 struct GlobalHeap {
     std::mutex mutex;
-    std::unordered_map<HGLOBAL, Block> blocks;
+    qd::HandleTable<Block> blocks;
 
-    Block* find(HGLOBAL h) {
-        if (h == nullptr) return nullptr;
-        auto it = blocks.find(h);
-        return it == blocks.end() ? nullptr : &it->second;
-    }
+    Block* find(HGLOBAL h) { return blocks.find(h); }
 };
 
 GlobalHeap& heap() {
@@ -78,8 +74,16 @@ QD_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
         }
     }
     GlobalHeap& h = heap();
-    std::lock_guard lock(h.mutex);
-    h.blocks.emplace(handle, block);
+    bool entered = false;
+    {
+        std::lock_guard lock(h.mutex);
+        entered = h.blocks.insert(handle, block);
+    }
+    if (!entered) {
+        releaseData(block.data, block.mapped);
+        if (movable) qd::handleRelease(handle);
+        return nullptr;
+    }
     qdCounterAdd(QD_COUNT_GLOBAL_BLOCKS, 1);
     return handle;
 }
@@ -116,7 +120,8 @@ QD_API HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     // A fixed block's handle is its address, so the block moves to a new key.
     Block moved = *block;
     h.blocks.erase(mem);
-    h.blocks.emplace(data, moved);
+    // The entry just removed left room: this insert never needs memory.
+    h.blocks.insert(data, moved);
     return data;
 }
 

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <mutex>
-#include <unordered_set>
+#include <new>
+#include <vector>
 
 namespace qd {
 namespace {
@@ -18,7 +19,13 @@ struct HandleSpace {
     std::mutex mutex;
     std::uintptr_t base = 0;
     std::size_t next = 0;  // handed out round-robin, so a released value comes back as late as possible
-    std::unordered_set<std::size_t> live;
+    // One bit a slot, set while the slot's value is live; grown as slots are first handed out.
+    std::vector<std::uint64_t> live;
+    std::size_t liveCount = 0;
+
+    bool isLive(std::size_t slot) const {
+        return slot / 64 < live.size() && ((live[slot / 64] >> slot % 64) & 1);
+    }
 
     HandleSpace() {
         void* range =
@@ -37,11 +44,19 @@ HandleSpace& space() {
 void* handleAcquire() {
     HandleSpace& s = space();
     std::lock_guard lock(s.mutex);
-    if (s.base == 0 || s.live.size() >= kSlots) return nullptr;
-    while (s.live.count(s.next) != 0) s.next = (s.next + 1) % kSlots;
+    if (s.base == 0 || s.liveCount >= kSlots) return nullptr;
+    while (s.isLive(s.next)) s.next = (s.next + 1) % kSlots;
     std::size_t slot = s.next;
+    if (slot / 64 >= s.live.size()) {
+        try {
+            s.live.resize(slot / 64 + 1);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     s.next = (s.next + 1) % kSlots;
-    s.live.insert(slot);
+    s.live[slot / 64] |= std::uint64_t{1} << slot % 64;
+    s.liveCount += 1;
     return reinterpret_cast<void*>(s.base + slot * kStride);
 }
 
@@ -50,7 +65,10 @@ void handleRelease(void* handle) {
     std::lock_guard lock(s.mutex);
     auto value = reinterpret_cast<std::uintptr_t>(handle);
     if (s.base == 0 || value < s.base || value >= s.base + kRangeBytes) return;
-    s.live.erase((value - s.base) / kStride);
+    const std::size_t slot = (value - s.base) / kStride;
+    if (!s.isLive(slot)) return;
+    s.live[slot / 64] &= ~(std::uint64_t{1} << slot % 64);
+    s.liveCount -= 1;
 }
 
 }  // namespace qd
