@@ -54,7 +54,8 @@ std::u16string nodeName(IXMLDOMNode* node) {
     const HRESULT hr = node->get_nodeName(&raw);
     _bstr_t name(raw, false);
     check(hr);
-    return std::u16string(static_cast<const OLECHAR*>(name));
+    // Names hold no NUL: the string's own length stands for a search for the terminator.
+    return std::u16string(name.view());
 }
 
 IXMLDOMNodePtr parentNode(IXMLDOMNode* node) {

@@ -132,6 +132,24 @@ TEST(Bstr, ReusedBlocksHoldEachLengthExactly) {
     }
 }
 
+// Short strings are copied in pieces that may overlap: every byte must land in its place, with
+// the terminator right after, whatever the count.
+TEST(Bstr, ShortCopiesKeepEveryByteInPlace) {
+    char source[48];
+    for (std::size_t i = 0; i < sizeof source; ++i) source[i] = static_cast<char>('!' + i);
+    for (UINT bytes = 0; bytes <= 40; ++bytes) {
+        SCOPED_TRACE(bytes);
+        BSTR s = SysAllocStringByteLen(source + 3, bytes);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(SysStringByteLen(s), bytes);
+        const char* copied = reinterpret_cast<const char*>(s);
+        EXPECT_EQ(std::string(copied, bytes), std::string(source + 3, bytes));
+        EXPECT_EQ(copied[bytes], '\0');
+        EXPECT_EQ(copied[bytes + 1], '\0');
+        SysFreeString(s);
+    }
+}
+
 // A large room cut down to a short string, then freed, must still be a whole block for the
 // short strings that get it next.
 TEST(Bstr, ShrunkStringsBlocksServeLaterStrings) {

@@ -78,7 +78,19 @@ void registerThread(FreedBlocks& freed) {
     freed.keeping = made && pthread_setspecific(key, &freed) == 0;
 }
 
-char* newBlock(std::size_t bytes) {
+// A block of no kept string: of its class's size, or of its own.
+[[gnu::noinline]] char* freshBlock(std::size_t bytes, std::size_t cls) {
+    if (cls < kClasses) {
+        // A thread keeps blocks once it has made one: freeing needs no registering of its own.
+        FreedBlocks& freed = freedBlocks;
+        if (!freed.keeping && !freed.gone) registerThread(freed);
+        return static_cast<char*>(std::malloc(kSmallestClass << cls));
+    }
+    return static_cast<char*>(std::malloc(kPrefix + bytes + 2 * sizeof(OLECHAR)));
+}
+
+// Inline up to the kept block, which nearly every short string gets.
+[[gnu::always_inline]] inline char* newBlock(std::size_t bytes) {
     const std::size_t cls = classOf(bytes);
     if (cls < kClasses) {
         FreedBlocks& freed = freedBlocks;
@@ -87,11 +99,8 @@ char* newBlock(std::size_t bytes) {
             ASAN_UNPOISON_MEMORY_REGION(block, kSmallestClass << cls);
             return block;
         }
-        // A thread keeps blocks once it has made one: freeing needs no registering of its own.
-        if (!freed.keeping && !freed.gone) registerThread(freed);
-        return static_cast<char*>(std::malloc(kSmallestClass << cls));
     }
-    return static_cast<char*>(std::malloc(kPrefix + bytes + 2 * sizeof(OLECHAR)));
+    return freshBlock(bytes, cls);
 }
 
 void freeBlock(char* block, std::size_t bytes) {
@@ -118,10 +127,35 @@ void freeBlock(char* block, std::size_t bytes) {
     return units;
 }
 
-BSTR allocate(const void* source, std::size_t bytes) {
+// Copies a string of at most 32 bytes with two fixed-size copies that may overlap: most names are
+// that short, and a call to copy a variable count costs more than the copy itself.
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t bytes) {
+    auto copyEnds = [&]<std::size_t N>() {
+        char head[N], tail[N];
+        std::memcpy(head, from, N);
+        std::memcpy(tail, from + bytes - N, N);
+        std::memcpy(to, head, N);
+        std::memcpy(to + bytes - N, tail, N);
+    };
+    if (bytes >= 16) {
+        copyEnds.operator()<16>();
+    } else if (bytes >= 8) {
+        copyEnds.operator()<8>();
+    } else if (bytes >= 4) {
+        copyEnds.operator()<4>();
+    } else if (bytes >= 2) {
+        copyEnds.operator()<2>();
+    } else if (bytes == 1) {
+        *to = *from;
+    }
+}
+
+[[gnu::always_inline]] inline BSTR allocate(const void* source, std::size_t bytes) {
     char* units = allocateRoom(bytes);
     if (units == nullptr) return nullptr;
-    if (source != nullptr) {
+    if (source != nullptr && bytes <= 32) {
+        copyShort(units, static_cast<const char*>(source), bytes);
+    } else if (source != nullptr) {
         std::memcpy(units, source, bytes);
     } else {
         std::memset(units, 0, bytes);

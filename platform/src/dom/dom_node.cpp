@@ -96,6 +96,25 @@ NameParts namePartsOf(xmlNodePtr node) {
     }
 }
 
+// A name the tree has not converted: converted in place, without joining the parts first. Names
+// are whole UTF-8, so each part converts on its own as it would joined. Out of line, so that the
+// name the tree knows is given without the frame this needs.
+[[gnu::noinline]] HRESULT convertedName(xmlNodePtr node, BSTR* name) {
+    NameParts parts = namePartsOf(node);
+    std::string_view prefix = view(parts.prefix);
+    std::size_t room = parts.prefix ? prefix.size() + 1 + parts.rest.size() : parts.rest.size();
+    *name = qd::newBstrFilled(room, [&](OLECHAR* units) {
+        bool wellFormed = true;
+        std::size_t written = 0;
+        if (parts.prefix) {
+            written = qd::utf8ToUtf16(prefix, units, wellFormed);
+            units[written++] = u':';
+        }
+        return written + qd::utf8ToUtf16(parts.rest, units + written, wellFormed);
+    });
+    return *name ? S_OK : E_OUTOFMEMORY;
+}
+
 std::string nameOf(xmlNodePtr node) {
     NameParts parts = namePartsOf(node);
     std::string name(parts.rest);
@@ -157,21 +176,7 @@ HRESULT NodeState::nodeName(BSTR* name) {
             return *name ? S_OK : E_OUTOFMEMORY;
         }
     }
-    // Asked for every node the caller walks: converted in place, without joining the parts first.
-    // Names are whole UTF-8, so each part converts on its own as it would joined.
-    NameParts parts = namePartsOf(node_);
-    std::string_view prefix = view(parts.prefix);
-    std::size_t room = parts.prefix ? prefix.size() + 1 + parts.rest.size() : parts.rest.size();
-    *name = qd::newBstrFilled(room, [&](OLECHAR* units) {
-        bool wellFormed = true;
-        std::size_t written = 0;
-        if (parts.prefix) {
-            written = qd::utf8ToUtf16(prefix, units, wellFormed);
-            units[written++] = u':';
-        }
-        return written + qd::utf8ToUtf16(parts.rest, units + written, wellFormed);
-    });
-    return *name ? S_OK : E_OUTOFMEMORY;
+    return convertedName(node_, name);
 }
 
 HRESULT NodeState::nodeValue(VARIANT* value) {
