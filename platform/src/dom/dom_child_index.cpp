@@ -6,7 +6,7 @@
 #include <new>
 
 #include "dom/dom_tree.h"
-#include "qdplatform/qdextras.h"
+#include "extras/probe_counters.h"
 
 namespace qd::dom {
 
@@ -15,7 +15,7 @@ namespace {
 std::size_t countChildren(xmlNodePtr first) {
     std::size_t count = 0;
     for (xmlNodePtr child = first; child; child = child->next) count += isExposedChild(child) ? 1 : 0;
-    qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, static_cast<LONGLONG>(count));
+    qd::probeAdd(QD_COUNT_DOM_SIBLING_STEPS, static_cast<LONGLONG>(count));
     return count;
 }
 

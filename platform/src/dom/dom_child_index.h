@@ -14,7 +14,7 @@
 
 #include "dom/dom_slot_pool.h"
 #include "dom/dom_exposed_child.h"
-#include "qdplatform/qdextras.h"
+#include "extras/probe_counters.h"
 
 namespace qd::dom {
 
@@ -89,7 +89,7 @@ class ChildIndex {
     xmlNodePtr anyItem(List& list, xmlNodePtr parent, std::size_t index);
     // The child found at the index, read in order, becomes the list's last.
     static xmlNodePtr stepped(List& list, xmlNodePtr found, std::size_t index) {
-        qdCounterAdd(QD_COUNT_DOM_SIBLING_STEPS, 1);
+        qd::probeAdd(QD_COUNT_DOM_SIBLING_STEPS, 1);
         list.last = found;
         list.lastIndex = index;
         // The next sibling is asked for after this child's own subtree: fetched meanwhile, it is in

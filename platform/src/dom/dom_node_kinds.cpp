@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "qdplatform/qdextras.h"
+#include "extras/probe_counters.h"
 #include "dom/dom_document.h"
 #include "dom/dom_node.h"
 #include "dom/dom_strings.h"
@@ -24,7 +24,7 @@ class TreeNode : public NodeObject<I> {
         tree->addRef();
         // The document's own count, without a call through its interface: made by the thousand.
         this->owner_->addRef();
-        qdCounterAdd(QD_COUNT_DOM_NODES_WRAPPED, 1);
+        qd::probeAdd(QD_COUNT_DOM_NODES_WRAPPED, 1);
     }
     ~TreeNode() override {
         this->node_->_private = nullptr;

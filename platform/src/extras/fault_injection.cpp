@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "extras/probe_counters.h"
 #include "qdplatform/qdextras.h"
 
 namespace {
@@ -12,12 +13,21 @@ struct FailSlot {
 };
 
 FailSlot g_fail[QD_FAIL_POINT_COUNT];
-std::atomic<LONGLONG> g_counters[QD_COUNT_COUNTER_COUNT];
 
-bool validPoint(QdFailPoint point) { return point >= 0 && point < QD_FAIL_POINT_COUNT; }
-bool validCounter(QdCounter counter) { return counter >= 0 && counter < QD_COUNT_COUNTER_COUNT; }
+bool validPoint(QdFailPoint point) {
+    return point >= 0 && point < QD_FAIL_POINT_COUNT;
+}
+bool validCounter(QdCounter counter) {
+    return counter >= 0 && counter < QD_COUNT_COUNTER_COUNT;
+}
 
 }  // namespace
+
+namespace qd {
+std::atomic<LONGLONG> g_counters[QD_COUNT_COUNTER_COUNT];
+}  // namespace qd
+
+using qd::g_counters;
 
 QD_API void qdFailAfter(QdFailPoint point, int n) {
     if (validPoint(point)) g_fail[point].countdown.store(n > 0 ? n : 0);
@@ -45,7 +55,9 @@ QD_API BOOL qdShouldFail(QdFailPoint point) {
     return FALSE;
 }
 
-QD_API LONGLONG qdCounterGet(QdCounter counter) { return validCounter(counter) ? g_counters[counter].load() : 0; }
+QD_API LONGLONG qdCounterGet(QdCounter counter) {
+    return validCounter(counter) ? g_counters[counter].load() : 0;
+}
 
 QD_API void qdCounterReset(QdCounter counter) {
     if (validCounter(counter)) g_counters[counter].store(0);
@@ -53,14 +65,10 @@ QD_API void qdCounterReset(QdCounter counter) {
 
 QD_API void qdCounterAdd(QdCounter counter, LONGLONG n) {
     if (!validCounter(counter)) return;
-    std::atomic<LONGLONG>& count = g_counters[counter];
-    // The DOM's probes count every node a walk reads, where a locked add costs more than the rest
-    // of the step: added without one, they are exact while one thread counts them, as their tests
-    // do. The other counters are exact across threads.
     if (counter == QD_COUNT_DOM_SIBLING_STEPS || counter == QD_COUNT_DOM_NODES_WRAPPED)
-        count.store(count.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+        qd::probeAdd(counter, n);
     else
-        count.fetch_add(n, std::memory_order_relaxed);
+        g_counters[counter].fetch_add(n, std::memory_order_relaxed);
 }
 
 QD_API void* qdHeapAlloc(SIZE_T bytes) {
@@ -68,4 +76,6 @@ QD_API void* qdHeapAlloc(SIZE_T bytes) {
     return std::malloc(bytes);
 }
 
-QD_API void qdHeapFree(void* p) { std::free(p); }
+QD_API void qdHeapFree(void* p) {
+    std::free(p);
+}
