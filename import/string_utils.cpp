@@ -45,6 +45,22 @@ bool isPrintableAscii(char16_t c) {
 
 constexpr unsigned kBlock = 16;
 
+// Whether the text is collapsed already: printable ASCII words with one space between two of them,
+// as most short texts are. Checking takes no stores and no state of a collapse.
+bool standsCollapsed(std::span<const char16_t> text) {
+    bool afterWord = false;
+    for (const char16_t c : text) {
+        if (isPrintableAscii(c)) {
+            afterWord = true;
+        } else if (c == u' ' && afterWord) {
+            afterWord = false;
+        } else {
+            return false;
+        }
+    }
+    return afterWord;
+}
+
 // Sixteen units of text with a bit per unit (from the lowest) for the white space among them and for
 // the spaces: what collapsing needs to know of them, found for all sixteen at once.
 class Block {
@@ -249,6 +265,10 @@ struct Collapse {
 }  // namespace
 
 std::span<char16_t> collapseWhitespace(std::span<char16_t> text, bool& changed) {
+    if (text.size() < kBlock && standsCollapsed(text)) {
+        changed = false;
+        return text;
+    }
     // The result starts at the text's first word unit, so leading white space costs no move. It differs
     // from the text when it is shorter, or when white space other than a space was kept as a space.
     char16_t* begin = text.data();

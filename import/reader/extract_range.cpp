@@ -10,11 +10,22 @@
 namespace {
 
 // The position of the first element of the list at or after `from` by `first`, in a list ordered by it:
-// runs and paragraphs are only ever added at the end of the text.
+// runs and paragraphs are only ever added at the end of the text. A range asked for mostly ends the
+// block (a cell is measured as it ends), so the search starts at the end with steps that double: it
+// takes few steps there however long the block grows, and never many more than halving the whole list.
 template <class List, class First>
 std::size_t firstAtOrAfter(const List& list, std::uint16_t from, First first) {
+    // The elements from `high` on are at or after `from`, those before `low` before it.
     std::size_t low = 0;
     std::size_t high = list.size();
+    for (std::size_t step = 1; high > 0; step *= 2) {
+        const std::size_t probe = high > step ? high - step : 0;
+        if (first(list[probe]) < from) {
+            low = probe + 1;
+            break;
+        }
+        high = probe;
+    }
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
         if (first(list[middle]) < from) {

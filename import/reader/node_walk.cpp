@@ -266,8 +266,7 @@ const std::u16string& QdCssFormatter::nameOf(IXMLDOMNode* node, std::u16string& 
     return fetched;
 }
 
-const CCSSStyleDef* QdCssFormatter::ruleForTextIn(IXMLDOMNode* element) const {
-    if (isScopeElement(element)) return ruleOf(*scopeEntry, *scopeName);
+const CCSSStyleDef* QdCssFormatter::ruleOfNamed(IXMLDOMNode* element) const {
     std::u16string fetched;
     return findCssStyle(nameOf(element, fetched));
 }

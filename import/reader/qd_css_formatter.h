@@ -140,8 +140,13 @@ class QdCssFormatter : public QdReader {
         return node != nullptr && node == scopeElement && scopeEntry != nullptr;
     }
     // The rule for text directly inside `element`: for the element being handled, from its name's
-    // entry.
-    const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const;
+    // entry. Inline: every text and every table element asks.
+    const CCSSStyleDef* ruleForTextIn(IXMLDOMNode* element) const {
+        if (isScopeElement(element)) return ruleOf(*scopeEntry, *scopeName);
+        return ruleOfNamed(element);
+    }
+    // The rule of the element's name, asked of the DOM.
+    const CCSSStyleDef* ruleOfNamed(IXMLDOMNode* element) const;
     // The node's name: the handled element's without asking the DOM or copying it, any other's asked
     // for into `fetched`.
     const std::u16string& nameOf(IXMLDOMNode* node, std::u16string& fetched) const;

@@ -79,6 +79,10 @@ TEST_F(CellMeasure, ExtractedRangeRenumbersRunsAndParagraphsFromOne) {
         {"a run reaching over the whole range", {{1, 4}, {5, 16}}, {{1, 5}}},
         {"a run before the range and one inside it", {{1, 13}, {14, 7}}, {{1, 3}, {4, 2}}},
         {"runs after the range are left out", {{1, 10}, {11, 2}, {16, 5}}, {{1, 2}}},
+        {"one run for each unit, the range in the middle of them",
+         {{1, 1},  {2, 1},  {3, 1},  {4, 1},  {5, 1},  {6, 1},  {7, 1},  {8, 1},  {9, 1},  {10, 1},
+          {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1}, {17, 1}, {18, 1}, {19, 1}, {20, 1}},
+         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}},
     };
     for (const Case& c : cases) {
         QdCssFormatter reader(&params);

@@ -72,6 +72,10 @@ TEST(CollapseWhitespace, TrimsAndJoinsRuns) {
         {u"a  bb\t\tccc d", u"a bb ccc d", true},
         {u"ab cd ef", u"ab cd ef", false},
         {u"ab cd  ef", u"ab cd ef", true},
+        // One space alone at either end of a short text goes.
+        {u"ab ", u"ab", true},
+        {u" ab", u"ab", true},
+        {u" ", u"", true},
         // One other white-space unit between words keeps the length but is changed.
         {u"ab\ncd", u"ab cd", true},
         {u"caf\x00E9 \x00FC", u"caf\x00E9 \x00FC", false},
