@@ -442,10 +442,45 @@ const ParaDef* TextBlock::addStyleFormats(const StyleDefBase& style) {
     return paraFormats_[format].get();
 }
 
+// Inline, since every new paragraph closes the one before: the closing break mostly only extends the
+// run of the paragraph's own text.
+[[gnu::always_inline]] inline void TextBlock::closeParagraph(Paragraph& paragraph) {
+    if (paragraph.closed) return;
+    // An empty paragraph, the cheaper test, needs its break whatever the text ends in.
+    if (paragraph.first == paragraph.last || blockText_.empty() || blockText_.back() != u'\n') {
+        // The closing break never overflows the block. It mostly goes on in the run of the paragraph's
+        // own text, which it then only extends, as append would.
+        const StyleDefBase* paraStyle = paraStyleFor(paragraph.style);
+        if (!finished_ && paraStyle != nullptr && continuesRunOf(paragraph.style, *paraStyle)) {
+            extendRun(u"\n");
+        } else {
+            appendBreak(paragraph.style);
+        }
+    }
+    paragraph.last = static_cast<std::uint16_t>(paragraph.last - 1);
+    paragraph.closed = true;
+}
+
+void TextBlock::appendBreak(StyleDefBase* style) {
+    const bool limit = limitOn;
+    limitOn = false;
+    try {
+        append(u"\n", style);
+    } catch (...) {
+        limitOn = limit;
+        throw;
+    }
+    limitOn = limit;
+}
+
+void TextBlock::close(Paragraph& paragraph) {
+    closeParagraph(paragraph);
+}
+
 Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     // Closing the active paragraph only adds styles at the end of the list, so the number stays.
     const std::uint16_t number = style != nullptr ? style->registerNumberIn(*owner_) : std::uint16_t{0};
-    if (activeParagraph_ != nullptr) close(*activeParagraph_);
+    if (activeParagraph_ != nullptr) closeParagraph(*activeParagraph_);
     if (style == nullptr) {
         activeParagraph_ =
             paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, nullptr, number)).get();
@@ -481,31 +516,6 @@ Paragraph* TextBlock::insertParagraph(const ParaDef* format, std::uint16_t first
     paragraphs_.push_back(std::move(paragraph));
     activeParagraph_ = paragraphs_.back().get();
     return activeParagraph_;
-}
-
-void TextBlock::close(Paragraph& paragraph) {
-    if (paragraph.closed) return;
-    const bool endsInBreak = !blockText_.empty() && blockText_.back() == u'\n';
-    if (paragraph.first == paragraph.last || !endsInBreak) {
-        // The closing break never overflows the block. It mostly goes on in the run of the paragraph's
-        // own text, which it then only extends, as append would.
-        const StyleDefBase* paraStyle = paraStyleFor(paragraph.style);
-        if (!finished_ && paraStyle != nullptr && continuesRunOf(paragraph.style, *paraStyle)) {
-            extendRun(u"\n");
-        } else {
-            const bool limit = limitOn;
-            limitOn = false;
-            try {
-                append(u"\n", paragraph.style);
-            } catch (...) {
-                limitOn = limit;
-                throw;
-            }
-            limitOn = limit;
-        }
-    }
-    paragraph.last = static_cast<std::uint16_t>(paragraph.last - 1);
-    paragraph.closed = true;
 }
 
 void TextBlock::terminate(Paragraph& paragraph) {

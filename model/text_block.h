@@ -256,6 +256,10 @@ class TextBlock {
     std::size_t enterFont(const FontRecord& record, const FontRecordExt& ext, std::uint32_t colour,
                           std::uint32_t background);
     void dropUnusedFonts();
+    // close, inline in newParagraph.
+    void closeParagraph(Paragraph& paragraph);
+    // Appends a closing break past the block's limit. Out of line: most breaks only extend a run.
+    [[gnu::noinline]] void appendBreak(StyleDefBase* style);
 
     FmtObject* owner_;
     std::uint16_t& linkCounter_;
