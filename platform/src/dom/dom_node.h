@@ -160,7 +160,9 @@ class NodeObject : public I, public NodeState {
             *ppv = static_cast<NodeState*>(this);
             return S_OK;
         }
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IXMLDOMNode || implements(riid)) {
+        // The kind's own interfaces first: a walk asks a text node for its text interface once for
+        // every text it reads.
+        if (implements(riid) || riid == IID_IXMLDOMNode || riid == IID_IUnknown || riid == IID_IDispatch) {
             *ppv = static_cast<I*>(this);
             addRef();
             return S_OK;
