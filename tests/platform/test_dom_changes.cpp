@@ -1,5 +1,6 @@
 // Changing the DOM: appends, inserts, removals, text written back, live lists and their cost.
 #include <functional>
+#include <string>
 
 #include "dom_test_support.h"
 
@@ -17,6 +18,14 @@ IXMLDOMElementPtr newElement(const IXMLDOMDocumentPtr& doc, std::u16string_view 
     IXMLDOMElementPtr node;
     EXPECT_EQ(doc->createElement(_bstr_t(name).GetBSTR(), &node), S_OK);
     return node;
+}
+
+// A root `<a>` holding `n` copies of `child`, parsed.
+IXMLDOMDocumentPtr wideDocument(int n, const std::string& child) {
+    std::string xml = "<a>";
+    for (int i = 0; i < n; ++i) xml += child;
+    xml += "</a>";
+    return parsed(xml);
 }
 
 TEST(DomChanges, AppendedTextStaysASeparateNode) {
@@ -138,10 +147,7 @@ TEST(DomChanges, ListsAreLive) {
 // list changed.
 TEST(DomChanges, ReadingAllChildrenIsLinear) {
     constexpr int n = 2000;
-    std::string xml = "<a>";
-    for (int i = 0; i < n; ++i) xml += "<c/>";
-    xml += "</a>";
-    IXMLDOMDocumentPtr doc = parsed(xml);
+    IXMLDOMDocumentPtr doc = wideDocument(n, "<c/>");
     IXMLDOMNodePtr root = rootOf(doc);
     IXMLDOMNodeListPtr list;
     ASSERT_EQ(root->get_childNodes(&list), S_OK);
@@ -179,10 +185,7 @@ TEST(DomChanges, ReadingAllChildrenIsLinear) {
 // of more children than 16 bits count costs no steps, and then reading it in order one per child.
 TEST(DomChanges, TheParsedCountOfAWideElementNeedsNoSteps) {
     constexpr int n = 70000;
-    std::string xml = "<a>";
-    for (int i = 0; i < n; ++i) xml += "<c/> ";
-    xml += "</a>";
-    IXMLDOMDocumentPtr doc = parsed(xml);
+    IXMLDOMDocumentPtr doc = wideDocument(n, "<c/> ");
     IXMLDOMNodeListPtr list;
     ASSERT_EQ(rootOf(doc)->get_childNodes(&list), S_OK);
     qdCounterReset(QD_COUNT_DOM_SIBLING_STEPS);
@@ -200,10 +203,7 @@ TEST(DomChanges, TheParsedCountOfAWideElementNeedsNoSteps) {
 // The walk's pattern: each empty child gets a placeholder while the parent's list is being read.
 TEST(DomChanges, AppendingUnderEachChildKeepsTheParentListCheap) {
     constexpr int n = 1000;
-    std::string xml = "<a>";
-    for (int i = 0; i < n; ++i) xml += "<c/>";
-    xml += "</a>";
-    IXMLDOMDocumentPtr doc = parsed(xml);
+    IXMLDOMDocumentPtr doc = wideDocument(n, "<c/>");
     IXMLDOMNodeListPtr list;
     ASSERT_EQ(rootOf(doc)->get_childNodes(&list), S_OK);
     qdCounterReset(QD_COUNT_DOM_SIBLING_STEPS);
