@@ -11,10 +11,8 @@
 
 namespace {
 
-// A document stream begins with a header of this many bytes that holds the number of its text blocks
-// (16 bits) at kBlockCountAt; the blocks follow it, and the document part with the styles follows them.
-constexpr std::size_t kHeaderBytes = 14;
-constexpr std::size_t kBlockCountAt = 2;
+constexpr std::size_t kHeaderBytes = QDFmtWriter::kHeaderBytes;
+constexpr std::size_t kBlockCountAt = QDFmtWriter::kBlockCountAt;
 
 // An output that appends to a string, which keeps its memory from one stream to the next.
 class StringOutput : public std::streambuf {

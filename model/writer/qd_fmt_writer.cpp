@@ -33,7 +33,6 @@ constexpr std::size_t kParagraphStyleBytes = 18;
 constexpr std::size_t kRowBytes = 12;
 constexpr std::size_t kCellBytes = 18;
 constexpr std::size_t kLinkBytes = 14;
-constexpr std::size_t kHeaderBytes = 14;
 constexpr std::size_t kDocumentPartBytes = 8;  // a reserved word and the document part's size
 constexpr std::size_t kEndMarkerBytes = 2;
 // A block's text length and marker come before its text, its size field after it.

@@ -46,6 +46,11 @@ class QDFmtWriter : public FmtVisitor {
     bool visitParagraphStyle(const Paragraph& paragraph) final;
     bool visitCharRunStyle(const CharRun& run) final;
 
+    // A stream begins with a header of kHeaderBytes that holds its number of text blocks (16 bits) at
+    // kBlockCountAt; the blocks follow it, and the document part with the styles follows them.
+    static constexpr std::size_t kHeaderBytes = 14;
+    static constexpr std::size_t kBlockCountAt = 2;
+
     // The exact number of bytes visitFmtObject writes for `document`, after the same checks (it raises
     // FmtException likewise). Brings the styles' sizes up to date, as the visit does.
     static std::uint64_t measure(FmtObject& document);
