@@ -56,6 +56,10 @@ class ChildIndex {
     }
     // An append to a list that is held keeps it.
     void append(List& list, xmlNodePtr child);
+    // The room of a list that goes with its node's object, whose fields are not read again.
+    void letGo(List& list) {
+        if (list.items && holds(list)) release(list.items, list.capacity);
+    }
     // Most lists, read in order, have no entries to give back.
     void forget(List& list) {
         if (!holds(list)) return;

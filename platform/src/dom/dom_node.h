@@ -160,9 +160,10 @@ class NodeObject : public I, public NodeState {
             *ppv = static_cast<NodeState*>(this);
             return S_OK;
         }
-        // The kind's own interfaces first: a walk asks a text node for its text interface once for
-        // every text it reads.
-        if (implements(riid) || riid == IID_IXMLDOMNode || riid == IID_IUnknown || riid == IID_IDispatch) {
+        // The kind's own interfaces first, the one the object is made for without a call: a walk
+        // asks a text node for its text interface once for every text it reads.
+        if (riid == qd_uuidof<I>() || implements(riid) || riid == IID_IXMLDOMNode || riid == IID_IUnknown ||
+            riid == IID_IDispatch) {
             *ppv = static_cast<I*>(this);
             addRef();
             return S_OK;

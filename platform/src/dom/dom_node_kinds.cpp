@@ -28,7 +28,7 @@ class TreeNode : public NodeObject<I> {
     }
     ~TreeNode() override {
         this->node_->_private = nullptr;
-        this->tree_->childIndex().forget(this->children_);
+        this->tree_->childIndex().letGo(this->children_);
         this->tree_->objectGone(this->node_);
     }
 
@@ -303,14 +303,15 @@ class EntityReference final : public TreeNode<IXMLDOMEntityReference> {
     bool implements(REFIID riid) const override { return oneOf<IXMLDOMEntityReference>(riid); }
 };
 
+// The new object's node interface, known here without asking the object.
 template <class Kind>
-NodeState* makeIn(Tree* tree, xmlNodePtr node) {
+IXMLDOMNode* makeIn(Tree* tree, xmlNodePtr node) {
     static_assert(sizeof(Kind) <= Tree::kNodeObjectBytes && alignof(Kind) <= alignof(std::max_align_t));
     void* slot = tree->nodeObjectSlots().allocate();
     return slot ? new (slot) Kind(tree, node) : nullptr;
 }
 
-NodeState* make(Tree* tree, xmlNodePtr node) {
+IXMLDOMNode* make(Tree* tree, xmlNodePtr node) {
     switch (node->type) {
         case XML_ELEMENT_NODE:
             return makeIn<Element>(tree, node);
@@ -350,8 +351,7 @@ IXMLDOMNode* objectFor(Tree* tree, xmlNodePtr node) {
     // A node's children are mostly read soon after its object is made: fetched meanwhile, the
     // first one is in the cache by then.
     __builtin_prefetch(node->children);
-    NodeState* made = make(tree, node);
-    return made ? made->asNode() : nullptr;
+    return make(tree, node);
 }
 
 }  // namespace qd::dom
