@@ -39,7 +39,13 @@ class ChildIndex {
     // Inline, as the first and the next child of a list read in order: a walk asks for every
     // list's length and every child so.
     std::size_t length(List& list, xmlNodePtr parent) {
-        if (!holds(list)) start(list, parent);
+        if (!holds(list)) {
+            // Most lists are of elements whose children the parser counted.
+            if (const std::size_t noted = notedCount(parent))
+                list = List{.size = noted - 1, .generation = generation_};
+            else
+                start(list, parent);
+        }
         return list.size;
     }
     xmlNodePtr item(List& list, xmlNodePtr parent, std::size_t index) {
