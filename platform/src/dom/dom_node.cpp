@@ -220,10 +220,6 @@ HRESULT NodeState::parentNode(IXMLDOMNode** parent) {
     return returnNode(tree_, up, parent);
 }
 
-HRESULT NodeState::childNodes(IXMLDOMNodeList** children) {
-    return newChildList(*this, children);
-}
-
 HRESULT NodeState::firstChild(IXMLDOMNode** child) {
     return returnNode(tree_, node_->type == XML_ATTRIBUTE_NODE ? nullptr : firstChildOf(node_), child);
 }
@@ -362,13 +358,6 @@ HRESULT NodeState::removeChild(IXMLDOMNode* child, IXMLDOMNode** removed) {
         state->addRef();
     }
     return S_OK;
-}
-
-HRESULT NodeState::hasChildNodes(VARIANT_BOOL* has) {
-    if (!has) return E_POINTER;
-    bool any = node_->type != XML_ATTRIBUTE_NODE && firstChildOf(node_);
-    *has = any ? VARIANT_TRUE : VARIANT_FALSE;
-    return any ? S_OK : S_FALSE;
 }
 
 HRESULT NodeState::ownerDocument(IXMLDOMDocument** document) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dom/dom_child_index.h"
+#include "dom/dom_collections.h"
 #include "dom/dom_node_kinds.h"
 #include "dom/dom_tree.h"
 #include "qdplatform/msxml.h"
@@ -56,7 +57,8 @@ class NodeState {
         return S_OK;
     }
     HRESULT parentNode(IXMLDOMNode** parent);
-    HRESULT childNodes(IXMLDOMNodeList** children);
+    // Inline, as hasChildNodes: asked of every element a walk reads.
+    HRESULT childNodes(IXMLDOMNodeList** children) { return newChildList(*this, children); }
     HRESULT firstChild(IXMLDOMNode** child);
     HRESULT lastChild(IXMLDOMNode** child);
     HRESULT previousSibling(IXMLDOMNode** sibling);
@@ -66,7 +68,12 @@ class NodeState {
     HRESULT replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild, IXMLDOMNode** replaced);
     HRESULT removeChild(IXMLDOMNode* child, IXMLDOMNode** removed);
     HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** appended);
-    HRESULT hasChildNodes(VARIANT_BOOL* has);
+    HRESULT hasChildNodes(VARIANT_BOOL* has) {
+        if (!has) return E_POINTER;
+        const bool any = node_->type != XML_ATTRIBUTE_NODE && firstChildOf(node_);
+        *has = any ? VARIANT_TRUE : VARIANT_FALSE;
+        return any ? S_OK : S_FALSE;
+    }
     HRESULT ownerDocument(IXMLDOMDocument** document);
     HRESULT cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone);
     HRESULT text(BSTR* text);
