@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QD_SCAN_AVX2 1
+#endif
 
 namespace qd::dom {
 
@@ -153,6 +157,38 @@ template <bool Utf8>
 }
 #endif
 
+#if defined(QD_SCAN_AVX2)
+// As unplainBytes, thirty-two at a time, on processors that have the instructions.
+template <bool Utf8>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i unplainBytes32(const unsigned char* in) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    __m256i below = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), block);
+    if (!Utf8) below = _mm256_andnot_si256(block, below);
+    const __m256i allowed = _mm256_or_si256(
+        _mm256_cmpeq_epi8(_mm256_or_si256(block, _mm256_set1_epi8(0x04)), _mm256_set1_epi8(0x0D)),
+        _mm256_cmpeq_epi8(block, _mm256_set1_epi8(0x0A)));
+    return _mm256_andnot_si256(allowed, below);
+}
+
+// Where the first block of sixty-four bytes from the start that needs a closer look begins (the
+// last whole block's end when none does).
+template <bool Utf8>
+[[gnu::target("avx2")]] size_t plainBlocksAvx2(const unsigned char* in, size_t n) {
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m256i any = _mm256_or_si256(unplainBytes32<Utf8>(in + i), unplainBytes32<Utf8>(in + i + 32));
+        if (!_mm256_testz_si256(any, any)) break;
+    }
+    return i;
+}
+
+// Asked once, as the library loads.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // How many bytes from the start need no closer look: ASCII other than the C0 controls XML does
 // not allow, and in encodings other than UTF-8 also every byte from 0x80 up. Sixty-four at a time
 // with one test, then sixteen.
@@ -161,6 +197,9 @@ size_t plainRunOf(std::string_view bytes) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
+#if defined(QD_SCAN_AVX2)
+    if (kHasAvx2) i = plainBlocksAvx2<Utf8>(in, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 64 <= n; i += 64) {
         const __m128i any =
