@@ -150,12 +150,14 @@ void finishChildren(ParseState& state) {
 // Held back up to this much; beyond, the text is made and dropped as any other.
 constexpr std::size_t kMostHeldSpace = 1 << 16;
 
-bool isXmlSpace(xmlChar c) {
+[[gnu::always_inline]] inline bool isXmlSpace(xmlChar c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 bool onlyXmlSpace(const xmlChar* text, int length) {
-    return std::all_of(text, text + length, isXmlSpace);
+    for (const xmlChar* end = text + length; text != end; ++text)
+        if (!isXmlSpace(*text)) return false;
+    return true;
 }
 
 [[gnu::noinline]] bool holdSpace(ParseState& state, xmlNodePtr parent, const xmlChar* text, int length) {
