@@ -179,14 +179,26 @@ void passHeldSpace(void* userData, ParseState& state) {
     state.heldSpace.clear();
 }
 
+// Whether markup comes next in the document's own input: the text the parser hands over ends there.
+// libxml2 has read up to it when it hands over a text that markup ends.
+bool markupNext(xmlParserCtxtPtr main) {
+    return main->inputNr == 1 && main->input && main->input->cur && *main->input->cur == '<';
+}
+
 // Text that may begin with white space, or go on after it.
 [[gnu::noinline]] void spaceOrText(void* userData, ParseState& state, const xmlChar* text, int length) {
     xmlNodePtr parent = state.main->node;
     if (!state.heldSpace.empty() && (parent != state.heldParent || parent->last != state.heldAfter))
         state.heldSpace.clear();
-    if (state.whiteSpace.dropsNewText(parent) && onlyXmlSpace(text, length) &&
-        holdSpace(state, parent, text, length))
-        return;
+    if (state.whiteSpace.dropsNewText(parent) && onlyXmlSpace(text, length)) {
+        // A text of white space only that markup ends is dropped as it stands, without being held
+        // (the white space between elements, mostly).
+        if (markupNext(state.main)) {
+            state.heldSpace.clear();
+            return;
+        }
+        if (holdSpace(state, parent, text, length)) return;
+    }
     if (!state.heldSpace.empty()) passHeldSpace(userData, state);
     xmlSAX2Characters(userData, text, length);
 }
