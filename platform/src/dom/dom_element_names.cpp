@@ -21,8 +21,8 @@ const std::u16string* ElementNames::search(const xmlChar* name) noexcept {
             return nullptr;
         }
     }
-    lastName_ = name;
-    lastFound_ = found;
+    last_ = {name, found};
+    recent_[slotOf(name)] = last_;
     return found;
 }
 

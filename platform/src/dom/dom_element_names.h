@@ -6,6 +6,9 @@
 
 #include <libxml/tree.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -19,19 +22,36 @@ class ElementNames {
 
     // The name converted, or null when it is not the dictionary's or memory runs out (then the
     // caller converts it itself). Valid while the tree lives. Inline: siblings mostly share their
-    // name, and the last one found answers without a search.
+    // name, and a document's elements take turns among a few names: the last one found, then the
+    // ones found recently, answer without a search.
     const std::u16string* find(const xmlChar* name) noexcept {
-        return name == lastName_ && name ? lastFound_ : search(name);
+        if (name == last_.name && name) return last_.found;
+        const Recent& recent = recent_[slotOf(name)];
+        if (name == recent.name && name) {
+            last_ = recent;
+            return recent.found;
+        }
+        return search(name);
     }
 
   private:
-    // The name looked up or converted, and kept as the last one found.
+    struct Recent {
+        const xmlChar* name = nullptr;
+        const std::u16string* found = nullptr;
+    };
+    static constexpr std::size_t kRecentBits = 4;
+    // The name's place among the recent ones, from the bits of its pointer, mixed.
+    static std::size_t slotOf(const xmlChar* name) noexcept {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >>
+                                        (64 - kRecentBits));
+    }
+    // The name looked up or converted, and kept as the last one and among the recent ones.
     const std::u16string* search(const xmlChar* name) noexcept;
 
     xmlDocPtr doc_;
     std::unordered_map<const xmlChar*, std::u16string> names_;
-    const xmlChar* lastName_ = nullptr;
-    const std::u16string* lastFound_ = nullptr;
+    Recent last_;
+    std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
 }  // namespace qd::dom
