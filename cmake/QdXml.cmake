@@ -11,8 +11,9 @@ if(QDXML_CORE_SOURCES)
   target_include_directories(qdxml_core PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(qdxml_core PUBLIC qdplatform)
   # The module exports only its named entries, so none of its own functions can be interposed: the
-  # compiler may inline and bind them directly.
-  target_compile_options(qdxml_core PRIVATE -fno-semantic-interposition)
+  # compiler may inline and bind them directly. Calls into the platform library (the DOM's strings,
+  # made for every node) go through their resolved address, without a linkage stub.
+  target_compile_options(qdxml_core PRIVATE -fno-semantic-interposition -fno-plt)
 endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/frame/module.cpp)
   add_library(qdxml SHARED ${PROJECT_SOURCE_DIR}/frame/module.cpp)
