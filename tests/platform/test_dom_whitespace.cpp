@@ -100,12 +100,15 @@ TEST(DomWhiteSpace, TextStartingWithWhiteSpaceKeepsAllOfIt) {
     }
     EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + spaces + "<b/>" + spaces + "</a>"))), "1:b");
     EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + manySpaces + "<b/>" + manySpaces + "</a>"))), "1:b");
-    // White space only up to markup of every kind, in one piece or several, around references.
-    EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + manySpaces + "&#32;" + manySpaces + "<b/>\n\t&#10;<b/></a>"))),
-              "1:b 1:b");
-    EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + manySpaces + "<!--c-->" + spaces + "<?p?>" + manySpaces +
-                                    "<![CDATA[x]]>" + spaces + "</a>"))),
-              "8:#comment 7:p 4:#cdata-section");
+    // White space only up to markup of every kind, in one piece or several reads (held back, or
+    // more than is held), around references.
+    const std::string severalReads(20000, '\n');
+    for (const std::string& run : {spaces, severalReads, manySpaces}) {
+        EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + run + "&#32;" + run + "<b/>\n\t&#10;<b/></a>"))), "1:b 1:b");
+        EXPECT_EQ(shapeOf(rootOf(parsed("<a>" + run + "<!--c-->" + run + "<?p?>" + run + "<![CDATA[x]]>" +
+                                        run + "</a>"))),
+                  "8:#comment 7:p 4:#cdata-section");
+    }
 }
 
 // The setting in force follows the tree up again: what a subtree says stops where it ends, down
