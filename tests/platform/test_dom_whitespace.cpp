@@ -135,6 +135,52 @@ TEST(DomWhiteSpace, SettingsEndWithTheirSubtrees) {
     }
 }
 
+// The elements the load makes while it drops white space are those the parser makes when nothing
+// is dropped: in a document without white space, every element has the same name, namespace,
+// place and serialisation either way.
+std::string describe(const IXMLDOMNodePtr& node) {
+    std::string text = std::to_string(typeOf(node)) + ":" + nameOf(node);
+    BSTR uri = nullptr;
+    if (node->get_namespaceURI(&uri) == S_OK) text += "{" + utf8(uri) + "}";
+    SysFreeString(uri);
+    std::string children;
+    for (const IXMLDOMNodePtr& child : childrenOf(node)) {
+        // An entity's content has no parent to show.
+        IXMLDOMNodePtr parent;
+        if (child->get_parentNode(&parent) == S_OK)
+            EXPECT_TRUE(sameNode(parent, node)) << text;
+        else
+            children += "^";
+        children += describe(child) + ",";
+    }
+    return children.empty() ? text : text + "(" + children + ")";
+}
+
+TEST(DomWhiteSpace, ElementsAreThoseOfTheParsersOwnTree) {
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += "<d>";
+    for (int i = 0; i < 200; ++i) deep += "</d>";
+    const std::string documents[] = {
+        "<a><b/><c><d/><e>x</e></c><b/></a>",
+        "<a>x<b/>y<!--c--><c/><?p?><d/><![CDATA[z]]><e/>&amp;<f/></a>",
+        "<a><b k='v'/><c><d xml:space='preserve'/></c></a>",
+        "<a xmlns='urn:a'><b/><c xmlns=''><d/></c></a>",
+        "<a xmlns:p='urn:p'><p:b/><c/><p:d><e/></p:d></a>",
+        "<!DOCTYPE a [<!ENTITY e '<b><c/></b>'><!ATTLIST f k CDATA 'v'>]><a>&e;<d/>&e;<f/><g/></a>",
+        "<a>" + deep + "</a>",
+    };
+    for (const std::string& xml : documents) {
+        IXMLDOMNodePtr dropped = rootOf(parsed(xml, false));
+        IXMLDOMNodePtr kept = rootOf(parsed(xml, true));
+        ASSERT_TRUE(dropped && kept) << xml;
+        EXPECT_EQ(describe(dropped), describe(kept)) << xml;
+        _bstr_t droppedXml, keptXml;
+        ASSERT_EQ(dropped->get_xml(droppedXml.GetAddress()), S_OK) << xml;
+        ASSERT_EQ(kept->get_xml(keptXml.GetAddress()), S_OK) << xml;
+        EXPECT_EQ(utf8(droppedXml), utf8(keptXml)) << xml;
+    }
+}
+
 // An entity's content is the entity's, shared by its references: it stays as declared.
 TEST(DomWhiteSpace, EntityContentStaysAsDeclared) {
     for (bool preserve : {false, true}) {

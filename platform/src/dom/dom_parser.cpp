@@ -222,13 +222,47 @@ void finishText(void* userData) {
     if (ParseState* state = mainParseOf(userData)) finishChildren(*state);
 }
 
+// An element of the document's own content without attributes and outside any namespace, below
+// another element (most elements), made and linked as libxml2's tree builder makes it: a node with
+// the dictionary's name and the line it starts on, last child of the parent and the parser's new
+// node. Anything else is left to the builder, as is a node that cannot be made (which it reports).
+// Returns whether the element was handled.
+bool startPlainElement(xmlParserCtxtPtr ctxt, const xmlChar* localName) {
+    xmlNodePtr parent = ctxt->node;
+    if (!parent || parent->type != XML_ELEMENT_NODE || !ctxt->dictNames || ctxt->freeElems ||
+        ctxt->validate || !ctxt->myDoc)
+        return false;
+    xmlNodePtr element = xmlNewDocNodeEatName(ctxt->myDoc, nullptr, const_cast<xmlChar*>(localName), nullptr);
+    if (!element) return false;
+    if (ctxt->linenumbers && ctxt->input)
+        element->line = static_cast<unsigned short>(std::min(ctxt->input->line, 65535));
+    ctxt->nodemem = -1;
+    // Too deep: the parser has stopped with its error.
+    if (nodePush(ctxt, element) < 0) {
+        xmlFreeNode(element);
+        return true;
+    }
+    element->parent = parent;
+    if (xmlNodePtr last = parent->last) {
+        last->next = element;
+        element->prev = last;
+    } else {
+        parent->children = element;
+    }
+    parent->last = element;
+    return true;
+}
+
 void onStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                     const xmlChar** attributes) {
     ParseState* state = mainParseOf(userData);
     if (state) finishChildren(*state);
-    xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
-                          defaultedCount, attributes);
+    const bool plain = state && !prefix && !uri && namespaceCount == 0 && attributeCount == 0 &&
+                       startPlainElement(state->main, localName);
+    if (!plain)
+        xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                              defaultedCount, attributes);
     xmlNodePtr element = state ? state->main->node : nullptr;
     if (element && element->type == XML_ELEMENT_NODE) state->whiteSpace.elementStarted(element);
 }
