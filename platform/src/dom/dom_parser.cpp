@@ -271,7 +271,13 @@ void onEndElement(void* userData, const xmlChar* localName, const xmlChar* prefi
     ParseState* state = mainParseOf(userData);
     xmlNodePtr element = state ? state->main->node : nullptr;
     if (state) fitFinishedText(state->main);
-    xmlSAX2EndElementNs(userData, localName, prefix, uri);
+    // Unless it records positions or validates, the tree builder only closes the node.
+    if (state && !state->main->record_info && !state->main->validate) {
+        state->main->nodemem = -1;
+        nodePop(state->main);
+    } else {
+        xmlSAX2EndElementNs(userData, localName, prefix, uri);
+    }
     if (element) state->whiteSpace.elementEnded(element);
 }
 
