@@ -21,7 +21,7 @@ class WhiteSpaceRule {
     // The element was made, with its attributes (those the document type gives by default too).
     // Inline, as the calls below: made for every element. An element without attributes, in a
     // document whose type declares none, has no xml:space of its own.
-    void elementStarted(xmlNodePtr element) {
+    [[gnu::always_inline]] void elementStarted(xmlNodePtr element) {
         const bool inherited = !open_.empty() && open_.back().preserve;
         const bool own = element->properties || declaresAttributes_ != 0;
         open_.push_back({element, own ? preserveOf(element, inherited) : inherited});
