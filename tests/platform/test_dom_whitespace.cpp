@@ -165,6 +165,7 @@ TEST(DomWhiteSpace, ElementsAreThoseOfTheParsersOwnTree) {
         "<a>x<b/>y<!--c--><c/><?p?><d/><![CDATA[z]]><e/>&amp;<f/></a>",
         "<a><b k='v'/><c><d xml:space='preserve'/></c></a>",
         "<a xmlns='urn:a'><b/><c xmlns=''><d/></c></a>",
+        "<a xmlns='urn:a' xmlns:p='urn:p'><b xmlns='urn:b'><c/><p:d><e/></p:d></b><f/></a>",
         "<a xmlns:p='urn:p'><p:b/><c/><p:d><e/></p:d></a>",
         "<!DOCTYPE a [<!ENTITY e '<b><c/></b>'><!ATTLIST f k CDATA 'v'>]><a>&e;<d/>&e;<f/><g/></a>",
         "<a>" + deep + "</a>",

@@ -222,17 +222,21 @@ void finishText(void* userData) {
     if (ParseState* state = mainParseOf(userData)) finishChildren(*state);
 }
 
-// An element of the document's own content without attributes and outside any namespace, below
-// another element (most elements), made and linked as libxml2's tree builder makes it: a node with
-// the dictionary's name and the line it starts on, last child of the parent and the parser's new
-// node. Anything else is left to the builder, as is a node that cannot be made (which it reports).
-// Returns whether the element was handled.
-bool startPlainElement(xmlParserCtxtPtr ctxt, const xmlChar* localName) {
+// An element of the document's own content without attributes, namespace declarations or prefix,
+// below another element (most elements), made and linked as libxml2's tree builder makes it: a node
+// with the dictionary's name, the default namespace in force when it has one, and the line it
+// starts on, last child of the parent and the parser's new node. Anything else is left to the
+// builder, as is a node that cannot be made (which it reports). Returns whether the element was
+// handled.
+bool startPlainElement(xmlParserCtxtPtr ctxt, const xmlChar* localName, const xmlChar* uri) {
     xmlNodePtr parent = ctxt->node;
     if (!parent || parent->type != XML_ELEMENT_NODE || !ctxt->dictNames || ctxt->freeElems ||
         ctxt->validate || !ctxt->myDoc)
         return false;
-    xmlNodePtr element = xmlNewDocNodeEatName(ctxt->myDoc, nullptr, const_cast<xmlChar*>(localName), nullptr);
+    // Found from the parent up, as the builder finds it.
+    xmlNsPtr ns = uri ? xmlSearchNs(ctxt->myDoc, parent, nullptr) : nullptr;
+    if (uri && !ns) return false;
+    xmlNodePtr element = xmlNewDocNodeEatName(ctxt->myDoc, ns, const_cast<xmlChar*>(localName), nullptr);
     if (!element) return false;
     if (ctxt->linenumbers && ctxt->input)
         element->line = static_cast<unsigned short>(std::min(ctxt->input->line, 65535));
@@ -258,8 +262,8 @@ void onStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
                     const xmlChar** attributes) {
     ParseState* state = mainParseOf(userData);
     if (state) finishChildren(*state);
-    const bool plain = state && !prefix && !uri && namespaceCount == 0 && attributeCount == 0 &&
-                       startPlainElement(state->main, localName);
+    const bool plain = state && !prefix && namespaceCount == 0 && attributeCount == 0 &&
+                       startPlainElement(state->main, localName, uri);
     if (!plain)
         xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                               defaultedCount, attributes);
