@@ -222,19 +222,20 @@ void finishText(void* userData) {
     if (ParseState* state = mainParseOf(userData)) finishChildren(*state);
 }
 
-// An element of the document's own content without attributes, namespace declarations or prefix,
-// below another element (most elements), made and linked as libxml2's tree builder makes it: a node
-// with the dictionary's name, the default namespace in force when it has one, and the line it
-// starts on, last child of the parent and the parser's new node. Anything else is left to the
-// builder, as is a node that cannot be made (which it reports). Returns whether the element was
-// handled.
-bool startPlainElement(xmlParserCtxtPtr ctxt, const xmlChar* localName, const xmlChar* uri) {
+// An element of the document's own content without attributes or namespace declarations, below
+// another element (most elements), made and linked as libxml2's tree builder makes it: a node with
+// the dictionary's name, the namespace of its prefix (or the default one) in force when it has one,
+// and the line it starts on, last child of the parent and the parser's new node. Anything else is
+// left to the builder, as is a node that cannot be made (which it reports). Returns whether the
+// element was handled.
+bool startPlainElement(xmlParserCtxtPtr ctxt, const xmlChar* localName, const xmlChar* prefix,
+                       const xmlChar* uri) {
     xmlNodePtr parent = ctxt->node;
     if (!parent || parent->type != XML_ELEMENT_NODE || !ctxt->dictNames || ctxt->freeElems ||
         ctxt->validate || !ctxt->myDoc)
         return false;
     // Found from the parent up, as the builder finds it.
-    xmlNsPtr ns = uri ? xmlSearchNs(ctxt->myDoc, parent, nullptr) : nullptr;
+    xmlNsPtr ns = uri ? xmlSearchNs(ctxt->myDoc, parent, prefix) : nullptr;
     if (uri && !ns) return false;
     xmlNodePtr element = xmlNewDocNodeEatName(ctxt->myDoc, ns, const_cast<xmlChar*>(localName), nullptr);
     if (!element) return false;
@@ -262,8 +263,9 @@ void onStartElement(void* userData, const xmlChar* localName, const xmlChar* pre
                     const xmlChar** attributes) {
     ParseState* state = mainParseOf(userData);
     if (state) finishChildren(*state);
-    const bool plain = state && !prefix && namespaceCount == 0 && attributeCount == 0 &&
-                       startPlainElement(state->main, localName, uri);
+    // A prefix without a namespace is the builder's to report.
+    const bool plain = state && (!prefix || uri) && namespaceCount == 0 && attributeCount == 0 &&
+                       startPlainElement(state->main, localName, prefix, uri);
     if (!plain)
         xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                               defaultedCount, attributes);
