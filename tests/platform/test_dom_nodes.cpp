@@ -28,6 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Text next to CDATA or a reference stays a node of its own.
         ShapeCase{"<a>x<![CDATA[y]]>z</a>", "3:#text 4:#cdata-section 3:#text"},
         ShapeCase{"<p:a xmlns:p='urn:p'><p:b/><q:c/></p:a>", "1:p:b 1:q:c"},
+        // One local name under several prefixes, and one prefix bound again, among siblings.
+        ShapeCase{"<r xmlns:a='urn:1' xmlns:b='urn:2'><a:x/><b:x/><a:x/><x/><a:y/><c:x xmlns:c='urn:3'/>"
+                  "<a:x xmlns:a='urn:4'/><ab:x xmlns:ab='urn:5'/><a:x/></r>",
+                  "1:a:x 1:b:x 1:a:x 1:x 1:a:y 1:c:x 1:a:x 1:ab:x 1:a:x"},
         ShapeCase{"<a><?xml-stylesheet href='s.css'?><?xml:stylesheet x?><?XML-Stylesheet y?></a>",
                   "7:xml-stylesheet 7:xml:stylesheet 7:XML-Stylesheet"}));
 

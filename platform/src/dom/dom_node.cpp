@@ -115,6 +115,14 @@ NameParts namePartsOf(xmlNodePtr node) {
     return *name ? S_OK : E_OUTOFMEMORY;
 }
 
+// An element's name with its prefix. Out of line, as convertedName, for the unprefixed name's sake.
+[[gnu::noinline]] HRESULT prefixedName(ElementNames& names, xmlNodePtr element, BSTR* name) {
+    const std::u16string* known = names.findQualified(element->ns->prefix, element->name);
+    if (!known) return convertedName(element, name);
+    *name = SysAllocStringLen(known->data(), static_cast<UINT>(known->size()));
+    return *name ? S_OK : E_OUTOFMEMORY;
+}
+
 std::string nameOf(xmlNodePtr node) {
     NameParts parts = namePartsOf(node);
     std::string name(parts.rest);
@@ -169,8 +177,9 @@ NodeState* stateOf(IUnknown* unknown) {
 
 HRESULT NodeState::nodeName(BSTR* name) {
     if (!name) return E_POINTER;
-    // An element's name without a prefix is the dictionary's: converted once for the tree.
-    if (node_->type == XML_ELEMENT_NODE && !(node_->ns && node_->ns->prefix)) {
+    // An element's name is the dictionary's: converted once for the tree, with each prefix it has.
+    if (node_->type == XML_ELEMENT_NODE) {
+        if (node_->ns && node_->ns->prefix) return prefixedName(tree_->elementNames(), node_, name);
         if (const std::u16string* known = tree_->elementNames().find(node_->name)) {
             *name = SysAllocStringLen(known->data(), static_cast<UINT>(known->size()));
             return *name ? S_OK : E_OUTOFMEMORY;
