@@ -1,7 +1,9 @@
 #include "host/stream_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -644,10 +646,55 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
                             [](const StreamFault& a, const StreamFault& b) { return a.offset < b.offset; });
 }
 
+void readRest(const uint8_t* data, size_t size, size_t pos, uint16_t blockCount, bool keepStyles,
+              DecodedDocument& doc);
+
+}  // namespace
+
+// The bytes after the text blocks of the last stream in which they proved sound, and what reading them
+// gave. A host that measures cells is sent the importing document's styles with every cell: bytes equal
+// to those are sound alike and read alike, so comparing them takes the place of reading them again.
+struct DocumentPartMemo {
+    bool valid = false;
+    bool keptStyles = false;
+    std::vector<uint8_t> bytes;
+    uint32_t documentSize = 0;
+    DecodedDocInfo docInfo;
+    std::u16string title;
+    std::u16string path;
+    std::vector<DecodedStyle> styles;
+
+    bool holds(const uint8_t* rest, size_t count, bool keepStyles) const {
+        return valid && keptStyles == keepStyles && bytes.size() == count &&
+               std::memcmp(bytes.data(), rest, count) == 0;
+    }
+    void restore(DecodedDocument& doc) const {
+        doc.documentSize = documentSize;
+        doc.docInfo = docInfo;
+        doc.title = title;
+        doc.path = path;
+        doc.styles = styles;
+    }
+    void keep(const uint8_t* rest, size_t count, bool keepStyles, const DecodedDocument& doc) {
+        // Not valid until every part is copied, should a copy run out of memory.
+        valid = false;
+        bytes.assign(rest, rest + count);
+        keptStyles = keepStyles;
+        documentSize = doc.documentSize;
+        docInfo = doc.docInfo;
+        title = doc.title;
+        path = doc.path;
+        styles = doc.styles;
+        valid = true;
+    }
+};
+
+namespace {
+
 // Into a document and traces that may hold what an earlier stream left: their lists are emptied, their
 // memory kept.
 void decodeDocument(const uint8_t* data, size_t size, bool keepStyles, DecodedDocument& doc,
-                    std::vector<BlockTrace>& traces) {
+                    std::vector<BlockTrace>& traces, DocumentPartMemo& memo) {
     doc.version = 0;
     doc.documentSize = 0;
     doc.docInfo = {};
@@ -676,6 +723,18 @@ void decodeDocument(const uint8_t* data, size_t size, bool keepStyles, DecodedDo
     }
     doc.textBlocks.resize(k);
 
+    if (memo.holds(data + pos, size - pos, keepStyles)) {
+        memo.restore(doc);
+    } else {
+        readRest(data, size, pos, blockCount, keepStyles, doc);
+        memo.keep(data + pos, size - pos, keepStyles, doc);
+    }
+    checkDocumentReferences(doc, traces);
+}
+
+// All that follows the text blocks: their end, the document part and the section marker, to the end.
+void readRest(const uint8_t* data, size_t size, size_t pos, uint16_t blockCount, bool keepStyles,
+              DecodedDocument& doc) {
     StreamCursor rest(data, pos, size, "the input");
     const size_t endOffset = rest.offset();
     const uint32_t endMarker = rest.u32("end of the text blocks");
@@ -701,7 +760,6 @@ void decodeDocument(const uint8_t* data, size_t size, bool keepStyles, DecodedDo
     if (rest.remaining() != 0) {
         throwStreamFault(rest.offset(), bytesText(rest.remaining()) + " after the section marker");
     }
-    checkDocumentReferences(doc, traces);
 }
 
 }  // namespace
@@ -715,7 +773,8 @@ bool StreamDecoder::decode(const uint8_t* data, size_t size, bool keepStyles) {
         return false;
     }
     try {
-        decodeDocument(data, size, keepStyles, document_, traces_);
+        if (!memo_) memo_ = std::make_unique<DocumentPartMemo>();
+        decodeDocument(data, size, keepStyles, document_, traces_, *memo_);
         return true;
     } catch (const StreamFault& fault) {
         error_ = DecodeError{fault.offset, fault.message};
