@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,8 +65,9 @@ class StreamRecord {
     void copyTo(Array& out) const {
         static_assert(Off + sizeof(out) <= N);
         using Unit = typename Array::value_type;
-        if constexpr (sizeof(Unit) == 1) {
-            std::memcpy(out.data(), bytes_ + Off, out.size());
+        // Wider units are the stream's bytes as they stand on a little-endian machine.
+        if constexpr (sizeof(Unit) == 1 || std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), bytes_ + Off, sizeof(out));
         } else {
             for (size_t i = 0; i < out.size(); ++i) {
                 Unit unit = 0;

@@ -1,6 +1,7 @@
 #include "host/stream_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -58,11 +59,16 @@ struct Nth {
     }
 };
 
-// Into a string that may hold an earlier stream's text: its memory is reused.
+// Into a string that may hold an earlier stream's text: its memory is reused. On a little-endian
+// machine the units are the stream's bytes as they stand.
 void readUnitsInto(std::u16string& out, const uint8_t* bytes, size_t units) {
     out.resize(units);
-    for (size_t i = 0; i < units; ++i) {
-        out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units != 0) std::memcpy(out.data(), bytes, 2 * units);
+    } else {
+        for (size_t i = 0; i < units; ++i) {
+            out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        }
     }
 }
 
