@@ -112,13 +112,20 @@ StyleNumberRecord paragraphStyleRecord(const Paragraph& paragraph) {
     return r;
 }
 
-// The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent.
+[[noreturn, gnu::cold, gnu::noinline]] void refuse(const char* reason, const char* what) {
+    throw FmtException(std::string("QDFmtWriter : ") + reason + what);
+}
+
+// The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent. The
+// checks are inline and the refusal out of line, since a block's size checks a dozen counts.
 void require16(std::uint64_t value, const char* what) {
-    if (value > kMax16) throw FmtException(std::string("QDFmtWriter : too many or too long ") + what);
+    if (value > kMax16) [[unlikely]]
+        refuse("too many or too long ", what);
 }
 
 void require32(std::uint64_t value, const char* what) {
-    if (value > kMax32) throw FmtException(std::string("QDFmtWriter : too large ") + what);
+    if (value > kMax32) [[unlikely]]
+        refuse("too large ", what);
 }
 
 bool hasStyleParts(const TextBlock& block) {
