@@ -2,13 +2,12 @@
 // blocks before anything is touched, so a stale or foreign value is refused instead of followed.
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "kernel/handle_space.h"
 #include "kernel/handle_table.h"
 #include "kernel/large_block.h"
+#include "kernel/table_lock.h"
 #include "qdplatform/kernel.h"
 #include "qdplatform/qdextras.h"
 
@@ -25,23 +24,9 @@ struct Block {
     UINT locks = 0;
 };
 
-// The table's lock: held for a lookup and a few stores (only a reallocation copies under it), and taken
-// several times for every block, where a mutex's own bookkeeping costs more than the work it guards.
-class TableLock {
-  public:
-    void lock() {
-        while (held_.exchange(true, std::memory_order_acquire)) {
-            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
-        }
-    }
-    void unlock() { held_.store(false, std::memory_order_release); }
-
-  private:
-    std::atomic<bool> held_{false};
-};
-
 struct GlobalHeap {
-    TableLock mutex;
+    // Held for a lookup and a few stores; only a reallocation copies under it.
+    qd::TableLock mutex;
     qd::HandleTable<Block> blocks;
 
     Block* find(HGLOBAL h) { return blocks.find(h); }
