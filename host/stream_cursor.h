@@ -111,6 +111,8 @@ class StreamCursor {
 
     size_t offset() const { return pos_; }
     size_t remaining() const { return end_ - pos_; }
+    // The bytes left, to be looked at before they are taken; remaining() of them may be read.
+    const uint8_t* peek() const { return data_ + pos_; }
 
     template <size_t N, class What>
     StreamRecord<N> take(const What& what) {

@@ -107,11 +107,21 @@ std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t le
     return readUnits(bytes, byteCount / 2 - 1);
 }
 
-// A string without a length: its units up to the NUL that ends it.
+// A string without a length: its units up to the NUL that ends it. The NUL is looked for in the bytes
+// left first, so that the units are read at once; without one, the units are read one by one up to the
+// read that does not fit, which names the fault.
 template <class What>
 std::u16string readTerminatedString(StreamCursor& in, const What& what) {
     const size_t start = in.offset();
+    const uint8_t* left = in.peek();
+    size_t units = 0;
+    while (2 * units + 2 <= in.remaining() && (left[2 * units] != 0 || left[2 * units + 1] != 0)) ++units;
     std::u16string out;
+    if (2 * units + 2 <= in.remaining()) {
+        if (units == 0) throwStreamFault(start, nameOf(what) + " is empty: an empty name takes no bytes");
+        readUnitsInto(out, in.takeBytes(2 * units + 2, what), units);
+        return out;
+    }
     for (;;) {
         const uint16_t unit = in.u16(what);
         if (unit == 0) break;
