@@ -174,6 +174,8 @@ void readParaDefMain(const StreamRecord<62>& r, DecodedParaDef& p) {
     const StreamRecord<42> tabs = r.part<20, 42>();
     std::array<uint8_t, 42> tabBytes{};
     tabs.copyTo<0>(tabBytes);
+    // Every format has all of them: the loop is laid out whole.
+#pragma GCC unroll 14
     for (size_t i = 0; i < p.tabStops.size(); ++i) {
         p.tabStops[i].kind = tabBytes[3 * i];
         p.tabStops[i].position = static_cast<uint16_t>(tabBytes[3 * i + 1] | tabBytes[3 * i + 2] << 8);
