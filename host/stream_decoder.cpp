@@ -691,7 +691,8 @@ struct DocumentPartMemo {
         doc.docInfo = docInfo;
         doc.title = title;
         doc.path = path;
-        doc.styles = styles;
+        // The document comes here without styles, which only a decode that keeps them fills.
+        if (!styles.empty()) doc.styles = styles;
     }
     void keep(const uint8_t* rest, size_t count, bool keepStyles, const DecodedDocument& doc) {
         // Not valid until every part is copied, should a copy run out of memory.
