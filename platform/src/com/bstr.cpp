@@ -37,10 +37,10 @@ constexpr std::size_t kClasses = 8;  // 32, 64, 128, 256, 512 bytes and up to 4 
 constexpr std::size_t kKeptPerClass = 16;
 // Blocks of 1 KB and more are kept fewer: a paragraph's text of a thousand units or so is mostly the
 // only one of its size alive at a time. All kept blocks together are 44 KB at most.
-constexpr std::size_t kLargeClasses = 5;
+constexpr std::size_t kFirstLargeClass = 5;
 constexpr std::size_t kKeptPerLargeClass = 4;
 constexpr std::size_t keptPerClass(std::size_t cls) {
-    return cls < kLargeClasses ? kKeptPerClass : kKeptPerLargeClass;
+    return cls < kFirstLargeClass ? kKeptPerClass : kKeptPerLargeClass;
 }
 
 // The size class of a string of `bytes` bytes (kClasses when its block has a size of its own),
