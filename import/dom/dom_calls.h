@@ -41,6 +41,8 @@ inline LONG nodeType(IXMLDOMNode* node) {
 }
 // The name up to its first NUL.
 std::u16string nodeName(IXMLDOMNode* node);
+// The name as the DOM gave it, for a caller that only reads it: no copy is made.
+_bstr_t nodeNameText(IXMLDOMNode* node);
 IXMLDOMNodePtr parentNode(IXMLDOMNode* node);
 // The parent, which must exist.
 IXMLDOMNodePtr requiredParentNode(IXMLDOMNode* node);

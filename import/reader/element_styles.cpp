@@ -24,7 +24,7 @@ StyleDefBase* QdCssFormatter::knownStyle(const NameEntry& entry) const {
 }
 
 StyleDefBase* QdCssFormatter::styleNamed(IXMLDOMNode* node, const std::u16string& name) {
-    NameEntry& entry = isScopeElement(node) ? *scopeEntry : entryFor(name);
+    NameEntry& entry = isScopeElement(node) ? *scopeEntry : entryFor(name).second;
     if (StyleDefBase* known = knownStyle(entry)) return known;
     entry.style = fmtObject->findStyleByName(name);
     entry.styleStamp = fmtObject->nameIndexStamp();

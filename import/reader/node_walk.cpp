@@ -181,8 +181,10 @@ void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
 
 void QdCssFormatter::processElement(IXMLDOMNode* element) {
     ElementScope scope(*this);
-    const std::u16string name = dom::nodeName(element);
-    NameEntry& entry = entryFor(name);
+    // The name is read where the DOM gave it: the one kept with its entry stands for it from here on.
+    NamedEntry& named = entryFor(dom::nodeNameText(element).view());
+    const std::u16string& name = named.first;
+    NameEntry& entry = named.second;
     const CCSSStyleDef* rule = ruleOf(entry, name);
     const int d = rule ? rule->display : CssDisplay::kNone;
     scopeElement = element;
@@ -245,14 +247,14 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
 }
 
 CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
-    return ruleOf(entryFor(name), name);
+    return ruleOf(entryFor(name).second, name);
 }
 
-QdCssFormatter::NameEntry& QdCssFormatter::enterName(const std::u16string& name) const {
-    auto it = names_.try_emplace(name).first;
-    lastName_ = &it->first;
-    lastEntry_ = &it->second;
-    return it->second;
+QdCssFormatter::NamedEntry& QdCssFormatter::enterName(std::u16string_view name) const {
+    auto it = names_.find(name);
+    if (it == names_.end()) it = names_.try_emplace(std::u16string(name)).first;
+    lastNamed_ = &*it;
+    return *it;
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {

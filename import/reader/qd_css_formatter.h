@@ -119,12 +119,14 @@ class QdCssFormatter : public QdReader {
         StyleDefBase* style = nullptr;  // the first style of the name; none: not known
         std::uint64_t styleStamp = 0;
     };
+    // A name met and its entry, both kept where they are made.
+    using NamedEntry = std::pair<const std::u16string, NameEntry>;
     // Inline for the name asked for last, which mostly comes again at once.
-    NameEntry& entryFor(const std::u16string& name) const {
-        if (lastName_ != nullptr && std::u16string_view(*lastName_) == name) return *lastEntry_;
+    NamedEntry& entryFor(std::u16string_view name) const {
+        if (lastNamed_ != nullptr && std::u16string_view(lastNamed_->first) == name) return *lastNamed_;
         return enterName(name);
     }
-    NameEntry& enterName(const std::u16string& name) const;
+    NamedEntry& enterName(std::u16string_view name) const;
     CCSSStyleDef* ruleOf(NameEntry& entry, const std::u16string& name) const {
         if (entry.ruleCount != cssRules.size()) {
             entry.rule = cssRules.find(name);
@@ -172,8 +174,11 @@ class QdCssFormatter : public QdReader {
     IXMLDOMNode* scopeElement = nullptr;
     const std::u16string* scopeName = nullptr;
     NameEntry* scopeEntry = nullptr;
-    // Entries stay where they are made.
-    mutable std::unordered_map<std::u16string, NameEntry, NameHash> names_;
-    mutable const std::u16string* lastName_ = nullptr;
-    mutable NameEntry* lastEntry_ = nullptr;
+    // Entries stay where they are made. Found by the name's units, so that a name the DOM gives is
+    // looked up without a string made of it.
+    struct NameKeyHash : NameHash {
+        using is_transparent = void;
+    };
+    mutable std::unordered_map<std::u16string, NameEntry, NameKeyHash, std::equal_to<>> names_;
+    mutable NamedEntry* lastNamed_ = nullptr;
 };
