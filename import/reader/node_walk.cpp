@@ -251,10 +251,21 @@ CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
 }
 
 QdCssFormatter::NamedEntry& QdCssFormatter::enterName(std::u16string_view name) const {
-    auto it = names_.find(name);
-    if (it == names_.end()) it = names_.try_emplace(std::u16string(name)).first;
-    lastNamed_ = &*it;
-    return *it;
+    NamedEntry*& recent = recentNames_[recentPlace(name)];
+    if (recent == nullptr || std::u16string_view(recent->first) != name) {
+        auto it = names_.find(name);
+        if (it == names_.end()) it = names_.try_emplace(std::u16string(name)).first;
+        recent = &*it;
+    }
+    lastNamed_ = recent;
+    return *recent;
+}
+
+std::size_t QdCssFormatter::recentPlace(std::u16string_view name) {
+    if (name.empty()) return 0;
+    const std::uint32_t key = static_cast<std::uint32_t>(name.size()) ^ (std::uint32_t{name.front()} << 8) ^
+                              (std::uint32_t{name.back()} << 20);
+    return (key * 0x9E3779B1u) >> (32 - kRecentNameBits);
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {

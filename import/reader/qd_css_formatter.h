@@ -2,6 +2,7 @@
 // formatted-text document, styling every element from the CSS rule of its name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,12 +122,16 @@ class QdCssFormatter : public QdReader {
     };
     // A name met and its entry, both kept where they are made.
     using NamedEntry = std::pair<const std::u16string, NameEntry>;
-    // Inline for the name asked for last, which mostly comes again at once.
+    // Inline for the name asked for last, which siblings mostly share.
     NamedEntry& entryFor(std::u16string_view name) const {
         if (lastNamed_ != nullptr && std::u16string_view(lastNamed_->first) == name) return *lastNamed_;
         return enterName(name);
     }
+    // The entry of a name met lately, found without hashing the name, else the map's; it becomes the
+    // last one asked for.
     NamedEntry& enterName(std::u16string_view name) const;
+    // The place of a name among the recent ones, from its length and its two ends.
+    static std::size_t recentPlace(std::u16string_view name);
     CCSSStyleDef* ruleOf(NameEntry& entry, const std::u16string& name) const {
         if (entry.ruleCount != cssRules.size()) {
             entry.rule = cssRules.find(name);
@@ -180,5 +185,9 @@ class QdCssFormatter : public QdReader {
         using is_transparent = void;
     };
     mutable std::unordered_map<std::u16string, NameEntry, NameKeyHash, std::equal_to<>> names_;
+    // Names met lately, each in the place recentPlace gives it: elements mostly take one of a few
+    // names in turn (a paragraph's and those of its inline elements).
+    static constexpr int kRecentNameBits = 5;
+    mutable std::array<NamedEntry*, std::size_t{1} << kRecentNameBits> recentNames_{};
     mutable NamedEntry* lastNamed_ = nullptr;
 };
