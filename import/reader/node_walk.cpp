@@ -137,12 +137,7 @@ void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
     }
 }
 
-void QdCssFormatter::processChildren(IXMLDOMNode* node) {
-    if (node == placeholderFor) {
-        placeholderFor = nullptr;
-        processPlaceholder(node);
-        return;
-    }
+void QdCssFormatter::walkChildren(IXMLDOMNode* node) {
     IXMLDOMNodeListPtr children = dom::childNodes(node);
     const LONG count = dom::listLength(children);
     for (LONG i = 0; i < count; ++i) {

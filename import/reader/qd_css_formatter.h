@@ -39,7 +39,16 @@ class QdCssFormatter : public QdReader {
 
     // Node walk. The parent, when the caller knows it, saves asking the DOM for it.
     void processNode(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
-    void processChildren(IXMLDOMNode* node);
+    // The node's children walked, or the placeholder of the empty element it stands for. Inline: an
+    // empty element reaches its placeholder without a call.
+    void processChildren(IXMLDOMNode* node) {
+        if (node == placeholderFor) {
+            placeholderFor = nullptr;
+            processPlaceholder(node);
+            return;
+        }
+        walkChildren(node);
+    }
     void processElement(IXMLDOMNode* element);
     void processEntityReference(IXMLDOMNode* reference, IXMLDOMNode* parent);
     void beginBlock(IXMLDOMNode* element);
@@ -164,6 +173,8 @@ class QdCssFormatter : public QdReader {
     // The placeholder text of an empty element, walked as the element's one child would be, where
     // no one can see the node that would hold it.
     void processPlaceholder(IXMLDOMNode* element);
+    // Each child of the node walked in turn.
+    void walkChildren(IXMLDOMNode* node);
     // Whether text nodes of the walk can be seen by anyone but the walk itself.
     bool walkedNodesSeen() const { return !ownDocument || pass == SecondPass; }
     int walkDepth = 0;
