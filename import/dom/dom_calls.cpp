@@ -53,15 +53,6 @@ std::u16string nodeName(IXMLDOMNode* node) {
     return std::u16string(nodeNameText(node).view());
 }
 
-_bstr_t nodeNameText(IXMLDOMNode* node) {
-    require(node);
-    BSTR raw = nullptr;
-    const HRESULT hr = node->get_nodeName(&raw);
-    _bstr_t name(raw, false);
-    check(hr);
-    return name;
-}
-
 IXMLDOMNodePtr parentNode(IXMLDOMNode* node) {
     require(node);
     IXMLDOMNodePtr parent;
