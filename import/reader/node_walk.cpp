@@ -87,7 +87,7 @@ class QdCssFormatter::ElementScope {
     NameEntry* entry_;
 };
 
-void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
+[[gnu::always_inline]] inline void QdCssFormatter::visitNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     if (pass == PassesDone || node == nullptr) return;
     DepthCount depth(walkDepth);
     if (walkDepth > kMaxDomDepth) return;  // handled like a node whose handling failed
@@ -123,6 +123,10 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     }
 }
 
+void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
+    visitNode(node, parent);
+}
+
 void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
     if (pass == PassesDone) return;
     DepthCount depth(walkDepth);
@@ -144,7 +148,7 @@ void QdCssFormatter::walkChildren(IXMLDOMNode* node) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
         // A list that has no node where its length promised one ends this node's handling.
         dom::require(child.GetInterfacePtr());
-        processNode(child, node);
+        visitNode(child, node);
     }
 }
 

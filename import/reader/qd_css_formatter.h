@@ -175,6 +175,8 @@ class QdCssFormatter : public QdReader {
     void processPlaceholder(IXMLDOMNode* element);
     // Each child of the node walked in turn.
     void walkChildren(IXMLDOMNode* node);
+    // processNode, inline in the walk over a node's children, which reaches every node.
+    void visitNode(IXMLDOMNode* node, IXMLDOMNode* parent);
     // Whether text nodes of the walk can be seen by anyone but the walk itself.
     bool walkedNodesSeen() const { return !ownDocument || pass == SecondPass; }
     int walkDepth = 0;
