@@ -170,12 +170,16 @@ void QdCssFormatter::processEntityReference(IXMLDOMNode* reference, IXMLDOMNode*
     }
 }
 
-void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
+[[gnu::always_inline]] inline void QdCssFormatter::openBlock(IXMLDOMNode* element) {
     StyleDefBase* style = getParaStyle(element, true, nullptr);
     if (pass == FirstPass) return;
     if (currentParaStyle == nullptr || !isSameStyle(*style, *currentParaStyle)) currentParaStyle = style;
     currentCharStyle = nullptr;
     paragraphPending = true;
+}
+
+void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
+    openBlock(element);
 }
 
 void QdCssFormatter::processElement(IXMLDOMNode* element) {
@@ -208,7 +212,7 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
         case CssDisplay::kNone:
         case CssDisplay::kBlock:
         case CssDisplay::kListItem:
-            beginBlock(element);
+            openBlock(element);
             processChildren(element);
             break;
         case CssDisplay::kTable:

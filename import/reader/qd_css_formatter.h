@@ -177,6 +177,8 @@ class QdCssFormatter : public QdReader {
     void walkChildren(IXMLDOMNode* node);
     // processNode, inline in the walk over a node's children, which reaches every node.
     void visitNode(IXMLDOMNode* node, IXMLDOMNode* parent);
+    // beginBlock, inline for the elements the walk handles itself.
+    void openBlock(IXMLDOMNode* element);
     // Whether text nodes of the walk can be seen by anyone but the walk itself.
     bool walkedNodesSeen() const { return !ownDocument || pass == SecondPass; }
     int walkDepth = 0;
