@@ -266,9 +266,10 @@ QdCssFormatter::NamedEntry& QdCssFormatter::enterName(std::u16string_view name) 
 
 std::size_t QdCssFormatter::recentPlace(std::u16string_view name) {
     if (name.empty()) return 0;
-    const std::uint32_t key = static_cast<std::uint32_t>(name.size()) ^ (std::uint32_t{name.front()} << 8) ^
-                              (std::uint32_t{name.back()} << 20);
-    return (key * 0x9E3779B1u) >> (32 - kRecentNameBits);
+    // The parts in the low bits, which a multiplication spreads over the high ones that pick the place.
+    const std::uint64_t key =
+        std::uint64_t{name.back()} | (std::uint64_t{name.front()} << 16) | (std::uint64_t{name.size()} << 32);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentNameBits));
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {

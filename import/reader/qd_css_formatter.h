@@ -202,7 +202,7 @@ class QdCssFormatter : public QdReader {
     mutable std::unordered_map<std::u16string, NameEntry, NameKeyHash, std::equal_to<>> names_;
     // Names met lately, each in the place recentPlace gives it: elements mostly take one of a few
     // names in turn (a paragraph's and those of its inline elements).
-    static constexpr int kRecentNameBits = 5;
+    static constexpr int kRecentNameBits = 6;
     mutable std::array<NamedEntry*, std::size_t{1} << kRecentNameBits> recentNames_{};
     mutable NamedEntry* lastNamed_ = nullptr;
 };
