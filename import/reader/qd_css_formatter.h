@@ -18,8 +18,8 @@
 #include "import/tables/table_context.h"
 #include "common/name_hash.h"
 #include "common/qd_reader.h"
+#include "model/fmt_object.h"
 
-class FmtObject;
 class TextBlock;
 class Paragraph;
 class StyleDefBase;
@@ -84,8 +84,20 @@ class QdCssFormatter : public QdReader {
     void copyRange(TextBlock& block, std::uint16_t from, std::uint16_t to) const;
 
     // Element styles and their CSS formats.
-    StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent);
-    StyleDefBase* getCharStyle(IXMLDOMNode* node, StyleDefBase* parent);
+    // Inline for the element being handled, which mostly has its style found already: no name to
+    // fetch or compare, and no call.
+    StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent) {
+        if (isScopeElement(node)) {
+            if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+        }
+        return paraStyleAt(node, registerStyle, parent, 0);
+    }
+    StyleDefBase* getCharStyle(IXMLDOMNode* node, StyleDefBase* parent) {
+        if (isScopeElement(node)) {
+            if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+        }
+        return charStyleAt(node, parent, 0);
+    }
     void applyRootStyle(IXMLDOMDocument* doc);
     void applyCssCharFormat(StyleDefBase* style, IXMLDOMNode* element);
     void applyCssParaFormat(StyleDefBase* style, IXMLDOMNode* element);
@@ -151,7 +163,9 @@ class QdCssFormatter : public QdReader {
     // The document's first style named like the node, whose name is given.
     StyleDefBase* styleNamed(IXMLDOMNode* node, const std::u16string& name);
     // The style the entry found, while the document's name index is the one it was found in.
-    StyleDefBase* knownStyle(const NameEntry& entry) const;
+    StyleDefBase* knownStyle(const NameEntry& entry) const {
+        return entry.styleStamp == fmtObject->nameIndexStamp() ? entry.style : nullptr;
+    }
     bool isScopeElement(IXMLDOMNode* node) const {
         return node != nullptr && node == scopeElement && scopeEntry != nullptr;
     }
