@@ -14,18 +14,23 @@ namespace qdhost {
 
 namespace {
 
-// Face names are plain text: what UTF-8 needs beyond ASCII is written out in full.
+// Face names are plain text: what UTF-8 needs beyond ASCII is written out in full. The string is sized
+// once for all the bytes, then filled.
 void appendUtf8(std::string& out, std::u16string_view face) {
+    std::size_t bytes = 0;
+    for (char16_t unit : face) bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    std::size_t at = out.size();
+    out.resize(at + bytes);
     for (char16_t unit : face) {
         if (unit < 0x80) {
-            out += static_cast<char>(unit);
+            out[at++] = static_cast<char>(unit);
         } else if (unit < 0x800) {
-            out += static_cast<char>(0xC0 | (unit >> 6));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
+            out[at++] = static_cast<char>(0xC0 | (unit >> 6));
+            out[at++] = static_cast<char>(0x80 | (unit & 0x3F));
         } else {
-            out += static_cast<char>(0xE0 | (unit >> 12));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
+            out[at++] = static_cast<char>(0xE0 | (unit >> 12));
+            out[at++] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out[at++] = static_cast<char>(0x80 | (unit & 0x3F));
         }
     }
 }

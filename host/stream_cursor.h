@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,8 +65,9 @@ class StreamRecord {
     void copyTo(Array& out) const {
         static_assert(Off + sizeof(out) <= N);
         using Unit = typename Array::value_type;
-        if constexpr (sizeof(Unit) == 1) {
-            std::memcpy(out.data(), bytes_ + Off, out.size());
+        // Wider units are the stream's bytes as they stand on a little-endian machine.
+        if constexpr (sizeof(Unit) == 1 || std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), bytes_ + Off, sizeof(out));
         } else {
             for (size_t i = 0; i < out.size(); ++i) {
                 Unit unit = 0;
@@ -109,6 +111,8 @@ class StreamCursor {
 
     size_t offset() const { return pos_; }
     size_t remaining() const { return end_ - pos_; }
+    // The bytes left, to be looked at before they are taken; remaining() of them may be read.
+    const uint8_t* peek() const { return data_ + pos_; }
 
     template <size_t N, class What>
     StreamRecord<N> take(const What& what) {

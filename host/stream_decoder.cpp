@@ -1,7 +1,10 @@
 #include "host/stream_decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -56,11 +59,16 @@ struct Nth {
     }
 };
 
-// Into a string that may hold an earlier stream's text: its memory is reused.
+// Into a string that may hold an earlier stream's text: its memory is reused. On a little-endian
+// machine the units are the stream's bytes as they stand.
 void readUnitsInto(std::u16string& out, const uint8_t* bytes, size_t units) {
     out.resize(units);
-    for (size_t i = 0; i < units; ++i) {
-        out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units != 0) std::memcpy(out.data(), bytes, 2 * units);
+    } else {
+        for (size_t i = 0; i < units; ++i) {
+            out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        }
     }
 }
 
@@ -99,11 +107,21 @@ std::u16string readCountedString(StreamCursor& in, uint32_t byteCount, size_t le
     return readUnits(bytes, byteCount / 2 - 1);
 }
 
-// A string without a length: its units up to the NUL that ends it.
+// A string without a length: its units up to the NUL that ends it. The NUL is looked for in the bytes
+// left first, so that the units are read at once; without one, the units are read one by one up to the
+// read that does not fit, which names the fault.
 template <class What>
 std::u16string readTerminatedString(StreamCursor& in, const What& what) {
     const size_t start = in.offset();
+    const uint8_t* left = in.peek();
+    size_t units = 0;
+    while (2 * units + 2 <= in.remaining() && (left[2 * units] != 0 || left[2 * units + 1] != 0)) ++units;
     std::u16string out;
+    if (2 * units + 2 <= in.remaining()) {
+        if (units == 0) throwStreamFault(start, nameOf(what) + " is empty: an empty name takes no bytes");
+        readUnitsInto(out, in.takeBytes(2 * units + 2, what), units);
+        return out;
+    }
     for (;;) {
         const uint16_t unit = in.u16(what);
         if (unit == 0) break;
@@ -156,6 +174,8 @@ void readParaDefMain(const StreamRecord<62>& r, DecodedParaDef& p) {
     const StreamRecord<42> tabs = r.part<20, 42>();
     std::array<uint8_t, 42> tabBytes{};
     tabs.copyTo<0>(tabBytes);
+    // Every format has all of them: the loop is laid out whole.
+#pragma GCC unroll 14
     for (size_t i = 0; i < p.tabStops.size(); ++i) {
         p.tabStops[i].kind = tabBytes[3 * i];
         p.tabStops[i].position = static_cast<uint16_t>(tabBytes[3 * i + 1] | tabBytes[3 * i + 2] << 8);
@@ -644,10 +664,56 @@ void checkDocumentReferences(const DecodedDocument& doc, const std::vector<Block
                             [](const StreamFault& a, const StreamFault& b) { return a.offset < b.offset; });
 }
 
+void readRest(const uint8_t* data, size_t size, size_t pos, uint16_t blockCount, bool keepStyles,
+              DecodedDocument& doc);
+
+}  // namespace
+
+// The bytes after the text blocks of the last stream in which they proved sound, and what reading them
+// gave. A host that measures cells is sent the importing document's styles with every cell: bytes equal
+// to those are sound alike and read alike, so comparing them takes the place of reading them again.
+struct DocumentPartMemo {
+    bool valid = false;
+    bool keptStyles = false;
+    std::vector<uint8_t> bytes;
+    uint32_t documentSize = 0;
+    DecodedDocInfo docInfo;
+    std::u16string title;
+    std::u16string path;
+    std::vector<DecodedStyle> styles;
+
+    bool holds(const uint8_t* rest, size_t count, bool keepStyles) const {
+        return valid && keptStyles == keepStyles && bytes.size() == count &&
+               std::memcmp(bytes.data(), rest, count) == 0;
+    }
+    void restore(DecodedDocument& doc) const {
+        doc.documentSize = documentSize;
+        doc.docInfo = docInfo;
+        doc.title = title;
+        doc.path = path;
+        // The document comes here without styles, which only a decode that keeps them fills.
+        if (!styles.empty()) doc.styles = styles;
+    }
+    void keep(const uint8_t* rest, size_t count, bool keepStyles, const DecodedDocument& doc) {
+        // Not valid until every part is copied, should a copy run out of memory.
+        valid = false;
+        bytes.assign(rest, rest + count);
+        keptStyles = keepStyles;
+        documentSize = doc.documentSize;
+        docInfo = doc.docInfo;
+        title = doc.title;
+        path = doc.path;
+        styles = doc.styles;
+        valid = true;
+    }
+};
+
+namespace {
+
 // Into a document and traces that may hold what an earlier stream left: their lists are emptied, their
 // memory kept.
 void decodeDocument(const uint8_t* data, size_t size, bool keepStyles, DecodedDocument& doc,
-                    std::vector<BlockTrace>& traces) {
+                    std::vector<BlockTrace>& traces, DocumentPartMemo& memo) {
     doc.version = 0;
     doc.documentSize = 0;
     doc.docInfo = {};
@@ -676,6 +742,18 @@ void decodeDocument(const uint8_t* data, size_t size, bool keepStyles, DecodedDo
     }
     doc.textBlocks.resize(k);
 
+    if (memo.holds(data + pos, size - pos, keepStyles)) {
+        memo.restore(doc);
+    } else {
+        readRest(data, size, pos, blockCount, keepStyles, doc);
+        memo.keep(data + pos, size - pos, keepStyles, doc);
+    }
+    checkDocumentReferences(doc, traces);
+}
+
+// All that follows the text blocks: their end, the document part and the section marker, to the end.
+void readRest(const uint8_t* data, size_t size, size_t pos, uint16_t blockCount, bool keepStyles,
+              DecodedDocument& doc) {
     StreamCursor rest(data, pos, size, "the input");
     const size_t endOffset = rest.offset();
     const uint32_t endMarker = rest.u32("end of the text blocks");
@@ -701,7 +779,6 @@ void decodeDocument(const uint8_t* data, size_t size, bool keepStyles, DecodedDo
     if (rest.remaining() != 0) {
         throwStreamFault(rest.offset(), bytesText(rest.remaining()) + " after the section marker");
     }
-    checkDocumentReferences(doc, traces);
 }
 
 }  // namespace
@@ -715,7 +792,8 @@ bool StreamDecoder::decode(const uint8_t* data, size_t size, bool keepStyles) {
         return false;
     }
     try {
-        decodeDocument(data, size, keepStyles, document_, traces_);
+        if (!memo_) memo_ = std::make_unique<DocumentPartMemo>();
+        decodeDocument(data, size, keepStyles, document_, traces_, *memo_);
         return true;
     } catch (const StreamFault& fault) {
         error_ = DecodeError{fault.offset, fault.message};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -37,6 +38,7 @@ class DecodeResult {
 };
 
 struct BlockTrace;
+struct DocumentPartMemo;
 
 // Decodes stream after stream into one document whose lists keep their memory from one stream to the
 // next: for a host that decodes many small streams, such as one for each cell it measures. The checks
@@ -63,6 +65,7 @@ class StreamDecoder {
     DecodedDocument document_;
     DecodeError error_;
     std::vector<BlockTrace> traces_;
+    std::unique_ptr<DocumentPartMemo> memo_;
 };
 
 // The stream must fill the input exactly: bytes after its end are an inconsistency too.

@@ -171,6 +171,34 @@ inline void Block::storeSpaced(char16_t* to) const {
     afterSpace = spaces >> (kBlock - 1 - first);
     return true;
 }
+
+// Whether the sixteen units at `units` stand collapsed once their ASCII white space is spaces: printable
+// ASCII and ASCII white space, none of it right after white space (`afterSpace` as for plainBlock). Then
+// they are stored back so and `afterSpace` is made the last unit's. A block that plainBlock does not
+// pass mostly holds a line end of running text and no other white space of note: this is a few
+// instructions where finding the block's white space in full is many more.
+[[gnu::always_inline]] inline bool spacedBlock(char16_t* units, unsigned& afterSpace) {
+    const __m128i low = loadUnits(units);
+    const __m128i high = loadUnits(units + 8);
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    const unsigned printable = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x5F)), _mm_set1_epi8(static_cast<char>(0xDE)))));
+    // 0x09..0x0D become the five smallest signed values, as in Block.
+    const __m128i whiteBytes =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x20)),
+                     _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x77)), _mm_set1_epi8(-123)));
+    const auto white = static_cast<unsigned>(_mm_movemask_epi8(whiteBytes));
+    if ((printable | white) != 0xFFFFu || (white & ((white << 1) | afterSpace)) != 0) return false;
+    afterSpace = white >> (kBlock - 1);
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i whiteLow = _mm_unpacklo_epi8(whiteBytes, whiteBytes);
+    const __m128i whiteHigh = _mm_unpackhi_epi8(whiteBytes, whiteBytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units),
+                     _mm_or_si128(_mm_andnot_si128(whiteLow, low), _mm_and_si128(whiteLow, space)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8),
+                     _mm_or_si128(_mm_andnot_si128(whiteHigh, high), _mm_and_si128(whiteHigh, space)));
+    return true;
+}
 #endif
 
 // Where collapsing has got to: the units before `out` are collapsed, those from `in` on are not yet.
@@ -183,14 +211,20 @@ struct Collapse {
 
 #ifdef __SSE2__
     // Passes the blocks from `in` on that stand as they are, up to the first that does not or to fewer
-    // than sixteen units before `end`.
+    // than sixteen units before `end`. Collapsing in place, it also takes those that only need their
+    // white space made spaces.
     [[gnu::always_inline]] void passPlainBlocks(const char16_t* end) {
         std::size_t left = static_cast<std::size_t>(end - in);
         __m128i low;
         __m128i high;
         if (out == in) {
             char16_t* at = in;
-            while (left >= kBlock && plainBlock(at, 0, low, high, afterSpace)) {
+            while (left >= kBlock) {
+                if (!plainBlock(at, 0, low, high, afterSpace)) {
+                    if (!spacedBlock(at, afterSpace)) break;
+                    // A block plainBlock does not pass and this does holds white space other than a space.
+                    replaced = true;
+                }
                 at += kBlock;
                 left -= kBlock;
             }

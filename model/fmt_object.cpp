@@ -103,6 +103,7 @@ void FmtObject::indexStyleNames() {
 TextBlock* FmtObject::newTextBlock() {
     if (!textBlocks_.empty()) textBlocks_.back()->finish(true);
     auto block = std::make_unique<TextBlock>(*this, linkCounter_);
+    if (!textBlocks_.empty()) block->takeSpareMemo(*textBlocks_.back());
     TextBlock* result = block.get();
     add(std::move(block));
     return result;

@@ -122,7 +122,7 @@ void TextBlock::clear() {
     finished_ = false;
     runStyle_ = nullptr;
     activeFont_.reset();
-    memo_.reset();
+    forgetMemo();
     fontIndex_.clear();
     paraIndex_.clear();
     cellIndex_.clear();
@@ -131,6 +131,18 @@ void TextBlock::clear() {
     lastPara_ = kNone;
     keptFormat_ = nullptr;
     keptFormatAt_ = 0;
+}
+
+void TextBlock::renewMemo() {
+    // Not zeroed as a whole: each member has its own initializer but the parts of an entry, which are
+    // only read once written.
+    if (!spareMemo_) {
+        memo_ = std::make_unique_for_overwrite<AppendMemo>();
+        return;
+    }
+    memo_ = std::move(spareMemo_);
+    std::destroy_at(memo_.get());
+    ::new (static_cast<void*>(memo_.get())) AppendMemo;
 }
 
 void TextBlock::throwOverflow() {
@@ -547,7 +559,7 @@ void TextBlock::finish(bool withBreak) {
     dropUnusedFonts();
     finished_ = true;
     // No text comes any more: what appends remember is of no use from here on.
-    memo_.reset();
+    forgetMemo();
 }
 
 void TextBlock::dropUnusedFonts() {
@@ -582,7 +594,7 @@ void TextBlock::dropUnusedFonts() {
     fonts_ = std::move(kept);
     lastFont_ = kNone;
     // The font positions kept for styled appends and paragraph styles are out of date.
-    memo_.reset();
+    forgetMemo();
     fontIndex_.clear();
     for (const std::unique_ptr<FontDef>& font : fonts_) fontIndex_.add(fontKey(*font));
 }

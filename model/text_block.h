@@ -51,6 +51,12 @@ class TextBlock {
     // Back to the state of a new block of the same owner, keeping the memory of its text and lists: for
     // a block that is filled again and again.
     void clear();
+    // Takes the memory that a finished block's appends remembered with, for this block's appends to
+    // fill: a block's memo is several pages, and a heap that gave its free pages back mostly hands a
+    // new one fresh pages, each costing a fault, although the last block's just went free.
+    void takeSpareMemo(TextBlock& finished) {
+        if (!memo_ && !spareMemo_ && finished.finished_) spareMemo_ = std::move(finished.spareMemo_);
+    }
 
     // Appends to the active paragraph, extending the active run or starting a new one. Raises
     // TextOverflowException past the limit while it is on; does nothing once finished.
@@ -193,7 +199,8 @@ class TextBlock {
     static constexpr std::size_t kParagraphFormatsKept = 8;
 
     // What appends and new paragraphs remember from one to the next. Only the block that text goes to
-    // needs it: a finished block gives it up, and the next block's takes the same memory.
+    // needs it: a finished block gives it up, and the next block takes the same memory (see
+    // takeSpareMemo).
     struct AppendMemo {
         std::array<StyledFonts, kStyledFontsKept> styledFonts;
         std::array<std::uint8_t, kStyledFontsSets> lastWay{};  // each set's entry found or made last
@@ -203,12 +210,15 @@ class TextBlock {
         std::array<ParagraphFormat, kParagraphFormatsKept> paragraphFormats{};
         std::size_t nextParagraphFormat = 0;
     };
-    // Made when first needed; none remembers nothing.
+    // Made when first needed, in the memory of a spare one when there is one; none remembers nothing.
     AppendMemo& memo() {
-        // Not zeroed as a whole: each member has its own initializer but the parts of an entry, which are
-        // only read once written.
-        if (!memo_) memo_ = std::make_unique_for_overwrite<AppendMemo>();
+        if (!memo_) renewMemo();
         return *memo_;
+    }
+    [[gnu::noinline]] void renewMemo();
+    // Forgets all that appends remembered, keeping the memory for the next memo.
+    void forgetMemo() {
+        if (memo_) spareMemo_ = std::move(memo_);
     }
 
     bool pastLimit(std::size_t units) const {
@@ -281,6 +291,7 @@ class TextBlock {
     StyleDefBase* runStyle_ = nullptr;
     std::optional<FontDef> activeFont_;
     std::unique_ptr<AppendMemo> memo_;
+    std::unique_ptr<AppendMemo> spareMemo_;  // a forgotten memo's memory
     // Indexes of the de-duplicated lists by record bytes: position of the entry of each content.
     ContentIndex<sizeof(FontRecord) + 8> fontIndex_;
     ContentIndex<sizeof(ParaDef)> paraIndex_;

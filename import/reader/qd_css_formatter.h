@@ -60,7 +60,8 @@ class QdCssFormatter : public QdReader {
     void processText(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
     // The steps of a text that is due to be imported: the paragraph, the text and the table's note of
     // the paragraph. False when a table has filled its block: the text is left out, as a failed node.
-    [[nodiscard]] bool importText(std::u16string_view text, IXMLDOMNode* parent);
+    // `room`, when given, is a unit of the caller's just before the text, free to be written.
+    [[nodiscard]] bool importText(std::u16string_view text, IXMLDOMNode* parent, char16_t* room = nullptr);
     void appendText(std::u16string_view text);
     void startNewTextBlock();
     StyleDefBase* paraStyleForText(IXMLDOMNode* node);

@@ -43,27 +43,38 @@ void QdCssFormatter::processText(IXMLDOMNode* node, IXMLDOMNode* parent) {
     const CCSSStyleDef* rule = ruleForTextIn(parent);
     std::u16string_view text = data.view();
     bool normalised = false;
+    char16_t* room = nullptr;  // the white space the collapsed text starts after, this call's own to write
     if (rule == nullptr || collapsesWhiteSpace(rule->whiteSpace)) {
         const std::span<char16_t> collapsed =
             collapseWhitespace(std::span<char16_t>(data.GetBSTR(), text.size()), normalised);
         text = {collapsed.data(), collapsed.size()};
+        if (collapsed.data() != data.GetBSTR()) room = collapsed.data() - 1;
     }
     if (text.empty()) return;
     if (text == u"\x0001") {
         text = {};
         normalised = true;
     }
-    if (!importText(text, parent)) return;
+    if (!importText(text, parent, room)) return;
     // Text that normalising left as it was is in the DOM already; the host's nodes of a second pass
     // belong to the host's document whatever document the first pass walked. An entity's content
     // is the entity's, read-only, and left as it is.
     if (normalised && entityDepth == 0 && walkedNodesSeen()) dom::putText(node, text);
 }
 
-bool QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent) {
+bool QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent, char16_t* room) {
     if (currentParaStyle == nullptr) currentParaStyle = paraStyleForText(parent);
 
     if (!paragraphPending && currentParagraph != nullptr) {
+        // The space that parts a paragraph's texts goes with the text when both take the same style and
+        // fit the block: as one append, with the same run, the same ranges and the same limit.
+        if (room != nullptr && currentCharStyle == currentParaStyle && !text.empty() &&
+            !textBlock->overflows(text.size() + 1, currentCharStyle)) {
+            *room = u' ';
+            textBlock->append({room, text.size() + 1}, currentCharStyle);
+            if (tableContext) tableContext->addParagraph(currentParagraph);
+            return true;
+        }
         StyleDefBase* kept = currentCharStyle;
         currentCharStyle = currentParaStyle;
         appendText(u" ");

@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 
 #include "import/reader/qd_css_formatter.h"
 #include "model/fmt_object.h"
 #include "model/text_block.h"
 #include "model/writer/qd_fmt_writer.h"
+#include "model/writer/sized_output.h"
 
 namespace {
 
@@ -33,6 +35,48 @@ class StringOutput : public std::streambuf {
     std::string& bytes_;
 };
 
+// A cell's stream straight into its global block: told the length of the block record, it makes the
+// block for the record and the parts kept around it, which it copies in, and holds it locked while the
+// writer puts the record in place. The block is freed unless it is handed over.
+class CellBlockOutput : public SizedOutput {
+  public:
+    CellBlockOutput(std::string_view head, std::string_view tail) : head_(head), tail_(tail) {}
+    ~CellBlockOutput() override {
+        if (block_ == nullptr) return;
+        if (data_ != nullptr) GlobalUnlock(block_);
+        GlobalFree(block_);
+    }
+    CellBlockOutput(const CellBlockOutput&) = delete;
+    CellBlockOutput& operator=(const CellBlockOutput&) = delete;
+
+    bool reserve(std::uint64_t bytes) override {
+        if (block_ != nullptr) return false;
+        block_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                             static_cast<SIZE_T>(head_.size() + bytes + tail_.size()));
+        if (block_ == nullptr) return false;
+        data_ = static_cast<char*>(GlobalLock(block_));
+        if (data_ == nullptr) return false;
+        char* record = data_ + head_.size();
+        std::memcpy(data_, head_.data(), head_.size());
+        std::memcpy(record + bytes, tail_.data(), tail_.size());
+        setp(record, record + bytes);
+        return true;
+    }
+    // The block, unlocked, once the record has filled its room; none otherwise.
+    HGLOBAL release() {
+        if (data_ == nullptr || pptr() != epptr()) return nullptr;
+        GlobalUnlock(block_);
+        data_ = nullptr;
+        return std::exchange(block_, nullptr);
+    }
+
+  private:
+    std::string_view head_;
+    std::string_view tail_;
+    HGLOBAL block_ = nullptr;
+    char* data_ = nullptr;
+};
+
 }  // namespace
 
 CellMeasuring::CellMeasuring() = default;
@@ -48,13 +92,13 @@ HGLOBAL CellMeasuring::stream(const QdCssFormatter& reader, std::uint16_t from, 
                 return nullptr;
             emptyStream_ = std::move(written);
         }
-        return blockOf({emptyStream_});
+        return blockOf(emptyStream_);
     }
     extract(reader, from, to);
     if (head_.empty()) return nullptr;
-    blockBytes_.clear();
-    if (!writeInto(blockBytes_, [&](QDFmtWriter& writer) { writer.visitTextBlock(*block_); })) return nullptr;
-    return blockOf({head_, blockBytes_, tail_});
+    CellBlockOutput output(head_, tail_);
+    if (!writeInto(output, [&](QDFmtWriter& writer) { writer.visitTextBlock(*block_); })) return nullptr;
+    return output.release();
 }
 
 void CellMeasuring::extract(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to) {
@@ -77,6 +121,11 @@ void CellMeasuring::extract(const QdCssFormatter& reader, std::uint16_t from, st
 template <class Visit>
 bool CellMeasuring::writeInto(std::string& bytes, Visit visit) {
     StringOutput output(bytes);
+    return writeInto(output, visit);
+}
+
+template <class Visit>
+bool CellMeasuring::writeInto(std::streambuf& output, Visit visit) {
     // The stream leaves the output before the output goes, on every way out.
     struct Detach {
         std::ostream& stream;
@@ -95,20 +144,15 @@ bool CellMeasuring::writeInto(std::string& bytes, Visit visit) {
     return stream_ && writer_->good();
 }
 
-HGLOBAL CellMeasuring::blockOf(std::initializer_list<std::string_view> parts) {
-    std::size_t size = 0;
-    for (std::string_view part : parts) size += part.size();
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+HGLOBAL CellMeasuring::blockOf(std::string_view bytes) {
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
     if (block == nullptr) return nullptr;
     auto* data = static_cast<char*>(GlobalLock(block));
     if (data == nullptr) {
         GlobalFree(block);
         return nullptr;
     }
-    for (std::string_view part : parts) {
-        std::memcpy(data, part.data(), part.size());
-        data += part.size();
-    }
+    std::memcpy(data, bytes.data(), bytes.size());
     GlobalUnlock(block);
     return block;
 }

@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,11 +47,13 @@ class CellMeasuring {
 
     // Fills range_'s block with the range, copying the styles first when they have changed.
     void extract(const QdCssFormatter& reader, std::uint16_t from, std::uint16_t to);
-    // What the visit of a writer appends to `bytes`; false when the writing failed.
+    // What the visit of a writer appends to `bytes`, or puts into `output`; false when the writing failed.
     template <class Visit>
     bool writeInto(std::string& bytes, Visit visit);
-    // A new block as stream makes it, holding the parts one after the other.
-    static HGLOBAL blockOf(std::initializer_list<std::string_view> parts);
+    template <class Visit>
+    bool writeInto(std::streambuf& output, Visit visit);
+    // A new block as stream makes it, holding the bytes.
+    static HGLOBAL blockOf(std::string_view bytes);
 
     // Whether range_'s list still copies `styles`, style by style.
     bool stillCopies(const StyleList& styles);
@@ -69,8 +71,6 @@ class CellMeasuring {
     // document part); both empty until written for the styles copied.
     std::string head_;
     std::string tail_;
-    // The last range's block record.
-    std::string blockBytes_;
     // The stream that writes is not made for each writing, since making one sets up its locale, which
     // costs more than writing a cell.
     std::ostream stream_{nullptr};

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "model/cell_format.h"
 #include "model/char_run.h"
@@ -112,13 +113,20 @@ StyleNumberRecord paragraphStyleRecord(const Paragraph& paragraph) {
     return r;
 }
 
-// The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent.
+[[noreturn, gnu::cold, gnu::noinline]] void refuse(const char* reason, const char* what) {
+    throw FmtException(std::string("QDFmtWriter : ") + reason + what);
+}
+
+// The stream holds these in 16 bits (32 for sizes): a wrapped value would make it inconsistent. The
+// checks are inline and the refusal out of line, since a block's size checks a dozen counts.
 void require16(std::uint64_t value, const char* what) {
-    if (value > kMax16) throw FmtException(std::string("QDFmtWriter : too many or too long ") + what);
+    if (value > kMax16) [[unlikely]]
+        refuse("too many or too long ", what);
 }
 
 void require32(std::uint64_t value, const char* what) {
-    if (value > kMax32) throw FmtException(std::string("QDFmtWriter : too large ") + what);
+    if (value > kMax32) [[unlikely]]
+        refuse("too large ", what);
 }
 
 bool hasStyleParts(const TextBlock& block) {
@@ -397,14 +405,23 @@ bool QDFmtWriter::visitFontDef(const FontDef& font) {
 bool QDFmtWriter::visitTextBlock(const TextBlock& block) {
     const std::uint64_t size = blockSize(block);
     const bool styleParts = hasStyleParts(block);
+    const std::size_t textBytes = block.blockText().size() * sizeof(char16_t);
 
+    // A block visited on its own, not as part of a document, is told to a sized output like a document.
+    SizedOutput* sized = nesting_ == 0 ? dynamic_cast<SizedOutput*>(stream_.rdbuf()) : nullptr;
+    if (sized && !sized->reserve(kBlockLeadBytes + textBytes + kBlockSizeFieldBytes + size)) {
+        stream_.setstate(std::ios::badbit);
+        ok_ = false;
+        return false;
+    }
     {
+        std::optional<InPlace> inPlace;
+        if (sized) inPlace.emplace(*this, stream_.good() ? sized : nullptr);
         Nested nested(*this);
         RecordBuffer<kBlockLeadBytes> head;
         head.u16(static_cast<std::uint16_t>(block.textLength())).u16(kBlockMarker);
         putBytes<decltype(head)::kBytes>(head.full());
         // A long text is most of a block's bytes: it goes to the stream without a copy of its own.
-        const std::size_t textBytes = block.blockText().size() * sizeof(char16_t);
         if (textBytes < kCollectedTextBytes) {
             writeBytes(block.blockText().data(), textBytes);
         } else {

@@ -2,8 +2,9 @@
 // into an output byte stream (opened in binary mode). It writes every record even when the stream
 // fails and keeps the stream's state, which `good` reports. A document whose counts or lengths do not
 // fit the stream's 16-bit fields raises FmtException before anything of it is written. A stream over a
-// SizedOutput is told the document's length first; when that output has no room, the visit writes nothing,
-// otherwise the visit puts the bytes straight into its memory.
+// SizedOutput is told the document's length first (a text block's, for a block visited on its own); when
+// that output has no room, the visit writes nothing, otherwise the visit puts the bytes straight into its
+// memory.
 #pragma once
 
 #include <cstddef>

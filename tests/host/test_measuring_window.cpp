@@ -1,7 +1,9 @@
 // The host's measuring window: the widest paragraph of the document it is sent, one line each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "host/font_measurer.h"
 #include "host/measuring_window.h"
@@ -41,6 +43,21 @@ TEST(MeasuringWindow, TheWidestParagraphOnOneLine) {
     EXPECT_EQ(measurer.asked[0].face, "Arial");
     EXPECT_EQ(measurer.asked[0].weight, 400);
     EXPECT_EQ(measurer.asked[1].weight, 700);
+}
+
+// The face asked for is the wide face name in UTF-8, of one, two and three bytes a unit.
+TEST(MeasuringWindow, AsksForTheWideFaceNameInUtf8) {
+    const auto bytes = streamtest::documentStream(streamtest::sampleDocument()).bytes;
+    qdhost::DecodeResult decoded = qdhost::decodeStream(bytes);
+    ASSERT_TRUE(decoded);
+    auto& wide = decoded.document().textBlocks[0].fonts[0].fontRecordExt.wideFaceName;
+    const std::u16string face = u"Caf\u00e9 \u5b8b";
+    wide = {};
+    std::copy(face.begin(), face.end(), wide.begin());
+    HalfEm measurer;
+    qdhost::measureDocument(decoded.document(), measurer);
+    ASSERT_FALSE(measurer.asked.empty());
+    EXPECT_EQ(measurer.asked[0].face, "Caf\xc3\xa9 \xe5\xae\x8b");
 }
 
 TEST(MeasuringWindow, AnswersTheMessageWithTheRectangle) {

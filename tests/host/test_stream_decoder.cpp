@@ -346,7 +346,8 @@ TEST(StreamDecoder, LinkIdsAcrossBlocks) {
 }
 
 // A decoder kept from stream to stream, as a measuring host keeps one, decodes each as a fresh decode
-// does: whatever an earlier stream, larger, smaller or broken, left in its lists.
+// does: whatever an earlier stream, larger, smaller or broken, left in its lists, and whether its styles
+// are those of the stream before or differ from them by a byte, soundly or not.
 TEST(StreamDecoder, OneDecoderForManyStreamsDecodesEachAsAFreshDecode) {
     Document twoBlocks;
     twoBlocks.blocks = {textBlock(sampleBlock()), textBlock(Block{})};
@@ -354,9 +355,24 @@ TEST(StreamDecoder, OneDecoderForManyStreamsDecodesEachAsAFreshDecode) {
     oneEmptyBlock.blocks = {textBlock(Block{})};
     const Bytes sample = documentStream(sampleDocument());
     const std::vector<uint8_t> cut(sample.bytes.begin(), sample.bytes.end() - 3);
-    const std::vector<uint8_t> streams[] = {
-        sample.bytes, documentStream(twoBlocks).bytes,     documentStream(Document{}).bytes,
-        cut,          documentStream(oneEmptyBlock).bytes, sample.bytes};
+    Bytes otherStyle = sample;
+    put16(otherStyle, otherStyle.at("style2") + 12, 0x1234);
+    Bytes brokenStyle = sample;
+    put16(brokenStyle, brokenStyle.at("style1") + 8, 5);
+    Bytes brokenBlock = sample;
+    put16(brokenBlock, brokenBlock.at("b1.counts") + 8, 1);
+    const std::vector<uint8_t> streams[] = {sample.bytes,
+                                            documentStream(twoBlocks).bytes,
+                                            documentStream(Document{}).bytes,
+                                            cut,
+                                            documentStream(oneEmptyBlock).bytes,
+                                            sample.bytes,
+                                            sample.bytes,
+                                            otherStyle.bytes,
+                                            brokenStyle.bytes,
+                                            brokenBlock.bytes,
+                                            sample.bytes,
+                                            otherStyle.bytes};
     for (const bool keepStyles : {true, false}) {
         qdhost::StreamDecoder decoder;
         for (size_t i = 0; i < std::size(streams); ++i) {

@@ -51,6 +51,21 @@ TEST_F(TextImport, OverflowingContinuationOpensABlockAfterTheSeparator) {
     EXPECT_TRUE(doc->textBlocks()[1]->limitOn);
 }
 
+TEST_F(TextImport, TheSeparatorBeforeATextOfTheParagraphsStyleRunsOnWithIt) {
+    // The texts after the inline element start with white space: the separator and each text go in
+    // one run, the last text in the next block, as it overflows the first block after the separator.
+    const std::string xml = "<doc><p>" + std::string(100, 'a') + "<i>b</i> c" + "<i>d</i>\n " +
+                            std::string(14894, 'e') + "</p></doc>";
+    auto doc = harness::importBytes(xml, {{u"i", 6}});
+    ASSERT_EQ(doc->textBlocks().size(), 2u);
+    const TextBlock& first = *doc->textBlocks()[0];
+    EXPECT_EQ(first.blockText().substr(0, 108), std::u16string(100, u'a') + u" b c d \n");
+    std::vector<std::uint16_t> lengths;
+    for (const CharRun& run : first.runs()) lengths.push_back(run.runLength);
+    EXPECT_EQ(lengths, (std::vector<std::uint16_t>{101, 1, 3, 1, 2}));
+    EXPECT_EQ(doc->textBlocks()[1]->blockText().substr(0, 14894), std::u16string(14894, u'e'));
+}
+
 TEST_F(TextImport, OverflowingNewParagraphMovesWholeToAFreshBlock) {
     const std::string xml =
         "<doc><p>" + std::string(14000, 'a') + "</p><q>" + std::string(20000, 'b') + "</q><p>c</p></doc>";

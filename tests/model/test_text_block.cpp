@@ -389,6 +389,40 @@ TEST_F(TextBlockTest, FontsPastAFewKeepTheirPositionsThroughFinishing) {
     EXPECT_EQ(block->fonts().size(), 7u);
 }
 
+TEST_F(TextBlockTest, EachNextBlockEntersItsOwnFontsAndFormats) {
+    // The styles of a finished block, used again in the next block (made new or cleared), in an order
+    // that enters their fonts and formats at other positions than before: each run and paragraph
+    // takes its own block's numbers, none the earlier block's.
+    StyleDefBase* q = addParaStyle(document, u"q");
+    q->record().paraDef.leftIndent = 360;
+    StyleDefBase* b = bold();
+    StyleDefBase* i = addCharStyle(document, u"i");
+    i->record().fontRecord.lfItalic = 1;
+    i->record().charPresence |= CharPresence::kItalic;
+    auto fill = [&](TextBlock& into, bool reversed) {
+        for (StyleDefBase* paragraphStyle : reversed ? std::vector{q, para} : std::vector{para, q}) {
+            Paragraph* paragraph = into.newParagraph(paragraphStyle);
+            ASSERT_GE(paragraph->formatNumber, 1);
+            ASSERT_LE(paragraph->formatNumber, into.paraFormats().size());
+            EXPECT_EQ(into.paraFormats()[paragraph->formatNumber - 1]->leftIndent,
+                      std::as_const(*paragraphStyle).record().paraDef.leftIndent);
+            for (StyleDefBase* t :
+                 reversed ? std::vector{i, b, paragraphStyle} : std::vector{b, i, paragraphStyle}) {
+                into.append(u"ab", t);
+                const FontDef want = mergedFont(*t, *paragraphStyle);
+                EXPECT_EQ(into.runs().back().fontNumber, into.fontIndex(&want) + 1);
+                EXPECT_TRUE(sameFont(*into.fonts()[into.runs().back().fontNumber - 1], want));
+            }
+        }
+    };
+    fill(*block, false);
+    TextBlock* next = document.newTextBlock();
+    fill(*next, true);
+    next->finish(true);
+    next->clear();
+    fill(*next, false);
+}
+
 TEST(TextBlockClear, AClearedBlockFindsItsNewFontsAndFormats) {
     // A block that held more fonts and formats than are found one by one, cleared and filled with a
     // few others, finds those and none of the earlier ones.

@@ -261,6 +261,35 @@ TEST(DocumentStream, ASizedOutputIsToldTheLengthFirstAndGetsTheSameBytes) {
     EXPECT_TRUE(stream.good());
 }
 
+// A block visited on its own is announced with its record's length, short text or long, and written in
+// place with the bytes it has on a plain stream; an output without room gets nothing of it.
+TEST(DocumentStream, ABlockVisitedAloneIsAnnouncedToASizedOutput) {
+    std::unique_ptr<FmtObject> document = documentWithContent();
+    const TextBlock& longBlock = *document->textBlocks().front();
+    FmtObject small(kFmtVersion);
+    StyleDefBase* style = addParaStyle(small, u"td");
+    TextBlock* shortBlock = small.newTextBlock();
+    shortBlock->newParagraph(style);
+    shortBlock->append(u"cell", style);
+    shortBlock->finish(false);
+    for (const TextBlock* block : {&longBlock, static_cast<const TextBlock*>(shortBlock)}) {
+        const Bytes expected = writeBlock(*block);
+        StringSizedOutput output(true);
+        std::ostream stream(&output);
+        QDFmtWriter writer(stream);
+        EXPECT_TRUE(writer.visitTextBlock(*block));
+        EXPECT_EQ(output.announced, std::vector<std::uint64_t>{expected.size()});
+        EXPECT_TRUE(output.written() == expected) << expected.size();
+
+        StringSizedOutput full(false);
+        std::ostream failing(&full);
+        QDFmtWriter refused(failing);
+        EXPECT_FALSE(refused.visitTextBlock(*block));
+        EXPECT_FALSE(failing.good());
+        EXPECT_TRUE(full.written().empty());
+    }
+}
+
 // A sized output that keeps only part of what it is told, in its put area or (with none) in a string
 // that its overflow fills.
 class PartialSizedOutput : public SizedOutput {

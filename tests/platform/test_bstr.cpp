@@ -99,8 +99,9 @@ TEST(Bstr, RoomTooLargeForTheByteCountIsRefused) {
 // Freed strings' blocks serve later strings: every length, either side of each block size, gets
 // exactly its units, its byte count and its terminator, whatever string had the block before.
 TEST(Bstr, ReusedBlocksHoldEachLengthExactly) {
-    const std::size_t lengths[] = {0,   1,   11,  12,  13,  27,  28,  29,  59,  60,  61,  123,
-                                   124, 125, 251, 252, 253, 254, 255, 256, 300, 600, 5000};
+    const std::size_t lengths[] = {0,   1,   11,   12,   13,   27,   28,   29,   59,  60,
+                                   61,  123, 124,  125,  251,  252,  253,  254,  255, 256,
+                                   300, 600, 1019, 1020, 1021, 2043, 2044, 2045, 5000};
     constexpr int kEach = 40;  // more than any cache keeps
     std::vector<BSTR> made;
     for (int round = 0; round < 3; ++round) {

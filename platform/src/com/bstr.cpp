@@ -33,8 +33,15 @@ void setByteCount(char* units, std::size_t bytes) {
 // string for nearly every name and text it reads. The cache is small and bounded; its blocks are
 // out of bounds for the address sanitizer while kept, so use after free is still caught.
 constexpr std::size_t kSmallestClass = 32;
-constexpr std::size_t kClasses = 5;  // 32, 64, 128, 256 and 512 bytes
+constexpr std::size_t kClasses = 8;  // 32, 64, 128, 256, 512 bytes and up to 4 KB
 constexpr std::size_t kKeptPerClass = 16;
+// Blocks of 1 KB and more are kept fewer: a paragraph's text of a thousand units or so is mostly the
+// only one of its size alive at a time. All kept blocks together are 44 KB at most.
+constexpr std::size_t kFirstLargeClass = 5;
+constexpr std::size_t kKeptPerLargeClass = 4;
+constexpr std::size_t keptPerClass(std::size_t cls) {
+    return cls < kFirstLargeClass ? kKeptPerClass : kKeptPerLargeClass;
+}
 
 // The size class of a string of `bytes` bytes (kClasses when its block has a size of its own),
 // and the size of its block: every block is exactly its class's size, or its own.
@@ -107,7 +114,7 @@ void freeBlock(char* block, std::size_t bytes) {
     const std::size_t cls = classOf(bytes);
     if (cls < kClasses) {
         FreedBlocks& freed = freedBlocks;
-        if (freed.keeping && freed.kept[cls] < kKeptPerClass) {
+        if (freed.keeping && freed.kept[cls] < keptPerClass(cls)) {
             ASAN_POISON_MEMORY_REGION(block, kSmallestClass << cls);
             freed.blocks[cls][freed.kept[cls]++] = block;
             return;

@@ -7,6 +7,7 @@
 #include "kernel/handle_space.h"
 #include "kernel/handle_table.h"
 #include "kernel/large_block.h"
+#include "kernel/table_lock.h"
 #include "qdplatform/kernel.h"
 #include "qdplatform/qdextras.h"
 
@@ -24,7 +25,8 @@ struct Block {
 };
 
 struct GlobalHeap {
-    std::mutex mutex;
+    // Held for a lookup and a few stores; only a reallocation copies under it.
+    qd::TableLock mutex;
     qd::HandleTable<Block> blocks;
 
     Block* find(HGLOBAL h) { return blocks.find(h); }

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "kernel/table_lock.h"
+
 namespace qd {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr std::size_t kRangeBytes = std::size_t{64} << 20;
 constexpr std::size_t kSlots = kRangeBytes / kStride;
 
 struct HandleSpace {
-    std::mutex mutex;
+    TableLock mutex;  // held for a look at the bits and a store
     std::uintptr_t base = 0;
     std::size_t next = 0;  // handed out round-robin, so a released value comes back as late as possible
     // One bit a slot, set while the slot's value is live; grown as slots are first handed out.

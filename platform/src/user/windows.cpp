@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 
+#include "kernel/table_lock.h"
 #include "qdplatform/qdextras.h"
 #include "qdplatform/user.h"
 
@@ -13,7 +14,7 @@ struct Window {
 };
 
 struct WindowTable {
-    std::mutex mutex;
+    qd::TableLock mutex;  // held for a lookup, an insert or an erase
     std::map<HWND, Window> windows;
     ULONG_PTR nextHandle = 0x10000;
 };
