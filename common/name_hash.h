@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct NameHash {
-    std::size_t operator()(const std::u16string& name) const noexcept {
+    std::size_t operator()(std::u16string_view name) const noexcept {
         std::uint64_t hash = 14695981039346656037u;
         for (char16_t unit : name) hash = (hash ^ unit) * 1099511628211u;
         return static_cast<std::size_t>(hash);

@@ -48,6 +48,24 @@ class ParagraphPool {
         }
     }
 
+    // A new paragraph of kind T in a free slot, held by a pointer made in place at the end of the
+    // list: no pointer is made first and moved there. Raises when memory is exhausted; the list and
+    // the pool are then as they were.
+    template <class T, class List, class... Args>
+    T* makeAtEnd(List& list, Args&&... args) {
+        static_assert(sizeof(T) <= sizeof(Slot) && alignof(T) <= alignof(Slot));
+        static_assert(std::is_trivially_destructible_v<T>);
+        void* slot = take();
+        try {
+            T* made = ::new (slot) T(std::forward<Args>(args)...);
+            list.emplace_back(made, Release(*this));
+            return made;
+        } catch (...) {
+            give(slot);
+            throw;
+        }
+    }
+
     // The pool goes soon with all its slots: paragraphs let go from now on leave theirs as they are,
     // so that letting go of a block's paragraphs touches none of them.
     void close() noexcept { closing_ = true; }

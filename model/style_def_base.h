@@ -121,6 +121,8 @@ class StyleDefBase {
 // of style.
 inline bool isSameStyle(const StyleDefBase& a, const StyleDefBase& b) {
     if (&a == &b) return true;
-    // The names usually differ, and comparing them first is cheaper.
-    return a.styleName() == b.styleName() && std::memcmp(&a.record(), &b.record(), sizeof(StyleRecord)) == 0;
+    // The names usually differ, and comparing them first is cheaper. Their views compare lengths before
+    // units; two wide strings compared as strings would run through their units first.
+    return std::u16string_view(a.styleName()) == std::u16string_view(b.styleName()) &&
+           std::memcmp(&a.record(), &b.record(), sizeof(StyleRecord)) == 0;
 }

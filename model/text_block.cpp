@@ -494,8 +494,7 @@ Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     const std::uint16_t number = style != nullptr ? style->registerNumberIn(*owner_) : std::uint16_t{0};
     if (activeParagraph_ != nullptr) closeParagraph(*activeParagraph_);
     if (style == nullptr) {
-        activeParagraph_ =
-            paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, nullptr, number)).get();
+        activeParagraph_ = paragraphPool_.makeAtEnd<Paragraph>(paragraphs_, *this, nullptr, number);
         return activeParagraph_;
     }
     AppendMemo& kept = memo();
@@ -504,14 +503,12 @@ Paragraph* TextBlock::newParagraph(StyleDefBase* style) {
     for (const ParagraphFormat& known : kept.paragraphFormats) {
         if (known.style == style && known.stamp == style->recordStamp()) {
             activeParagraph_ =
-                paragraphs_
-                    .emplace_back(paragraphPool_.make<Paragraph>(*this, style, number, known.formatNumber,
-                                                                 static_cast<std::uint16_t>(textLength_ + 1)))
-                    .get();
+                paragraphPool_.makeAtEnd<Paragraph>(paragraphs_, *this, style, number, known.formatNumber,
+                                                    static_cast<std::uint16_t>(textLength_ + 1));
             return activeParagraph_;
         }
     }
-    activeParagraph_ = paragraphs_.emplace_back(paragraphPool_.make<Paragraph>(*this, style, number)).get();
+    activeParagraph_ = paragraphPool_.makeAtEnd<Paragraph>(paragraphs_, *this, style, number);
     kept.paragraphFormats[kept.nextParagraphFormat] = {style, style->recordStamp(),
                                                        activeParagraph_->formatNumber};
     kept.nextParagraphFormat = (kept.nextParagraphFormat + 1) % kParagraphFormatsKept;

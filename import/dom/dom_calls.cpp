@@ -49,13 +49,8 @@ bool isSameNode(IUnknown* a, IUnknown* b) {
 }
 
 std::u16string nodeName(IXMLDOMNode* node) {
-    require(node);
-    BSTR raw = nullptr;
-    const HRESULT hr = node->get_nodeName(&raw);
-    _bstr_t name(raw, false);
-    check(hr);
     // Names hold no NUL: the string's own length stands for a search for the terminator.
-    return std::u16string(name.view());
+    return std::u16string(nodeNameText(node).view());
 }
 
 IXMLDOMNodePtr parentNode(IXMLDOMNode* node) {

@@ -41,6 +41,16 @@ inline LONG nodeType(IXMLDOMNode* node) {
 }
 // The name up to its first NUL.
 std::u16string nodeName(IXMLDOMNode* node);
+// The name as the DOM gave it, for a caller that only reads it: no copy is made. Inline: asked for
+// every element.
+inline _bstr_t nodeNameText(IXMLDOMNode* node) {
+    require(node);
+    BSTR raw = nullptr;
+    const HRESULT hr = node->get_nodeName(&raw);
+    _bstr_t name(raw, false);
+    check(hr);
+    return name;
+}
 IXMLDOMNodePtr parentNode(IXMLDOMNode* node);
 // The parent, which must exist.
 IXMLDOMNodePtr requiredParentNode(IXMLDOMNode* node);

@@ -19,24 +19,12 @@ IXMLDOMNodePtr styledParent(IXMLDOMNode* node) {
 
 }  // namespace
 
-StyleDefBase* QdCssFormatter::knownStyle(const NameEntry& entry) const {
-    return entry.styleStamp == fmtObject->nameIndexStamp() ? entry.style : nullptr;
-}
-
 StyleDefBase* QdCssFormatter::styleNamed(IXMLDOMNode* node, const std::u16string& name) {
-    NameEntry& entry = isScopeElement(node) ? *scopeEntry : entryFor(name);
+    NameEntry& entry = isScopeElement(node) ? *scopeEntry : entryFor(name).second;
     if (StyleDefBase* known = knownStyle(entry)) return known;
     entry.style = fmtObject->findStyleByName(name);
     entry.styleStamp = fmtObject->nameIndexStamp();
     return entry.style;
-}
-
-StyleDefBase* QdCssFormatter::getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent) {
-    // The element being handled mostly has its style found already: no name to fetch or compare.
-    if (isScopeElement(node)) {
-        if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
-    }
-    return paraStyleAt(node, registerStyle, parent, 0);
 }
 
 StyleDefBase* QdCssFormatter::paraStyleAt(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent,
@@ -59,13 +47,6 @@ StyleDefBase* QdCssFormatter::paraStyleAt(IXMLDOMNode* node, bool registerStyle,
     StyleDefBase* result = style.get();
     fmtObject->addStyle(std::move(style));
     return result;
-}
-
-StyleDefBase* QdCssFormatter::getCharStyle(IXMLDOMNode* node, StyleDefBase* parent) {
-    if (isScopeElement(node)) {
-        if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
-    }
-    return charStyleAt(node, parent, 0);
 }
 
 StyleDefBase* QdCssFormatter::charStyleAt(IXMLDOMNode* node, StyleDefBase* parent, int depth) {

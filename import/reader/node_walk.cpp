@@ -87,7 +87,7 @@ class QdCssFormatter::ElementScope {
     NameEntry* entry_;
 };
 
-void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
+[[gnu::always_inline]] inline void QdCssFormatter::visitNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     if (pass == PassesDone || node == nullptr) return;
     DepthCount depth(walkDepth);
     if (walkDepth > kMaxDomDepth) return;  // handled like a node whose handling failed
@@ -123,6 +123,10 @@ void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
     }
 }
 
+void QdCssFormatter::processNode(IXMLDOMNode* node, IXMLDOMNode* parent) {
+    visitNode(node, parent);
+}
+
 void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
     if (pass == PassesDone) return;
     DepthCount depth(walkDepth);
@@ -137,19 +141,14 @@ void QdCssFormatter::processPlaceholder(IXMLDOMNode* element) {
     }
 }
 
-void QdCssFormatter::processChildren(IXMLDOMNode* node) {
-    if (node == placeholderFor) {
-        placeholderFor = nullptr;
-        processPlaceholder(node);
-        return;
-    }
+void QdCssFormatter::walkChildren(IXMLDOMNode* node) {
     IXMLDOMNodeListPtr children = dom::childNodes(node);
     const LONG count = dom::listLength(children);
     for (LONG i = 0; i < count; ++i) {
         IXMLDOMNodePtr child = dom::listItem(children, i);
         // A list that has no node where its length promised one ends this node's handling.
         dom::require(child.GetInterfacePtr());
-        processNode(child, node);
+        visitNode(child, node);
     }
 }
 
@@ -171,7 +170,7 @@ void QdCssFormatter::processEntityReference(IXMLDOMNode* reference, IXMLDOMNode*
     }
 }
 
-void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
+[[gnu::always_inline]] inline void QdCssFormatter::openBlock(IXMLDOMNode* element) {
     StyleDefBase* style = getParaStyle(element, true, nullptr);
     if (pass == FirstPass) return;
     if (currentParaStyle == nullptr || !isSameStyle(*style, *currentParaStyle)) currentParaStyle = style;
@@ -179,10 +178,16 @@ void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
     paragraphPending = true;
 }
 
+void QdCssFormatter::beginBlock(IXMLDOMNode* element) {
+    openBlock(element);
+}
+
 void QdCssFormatter::processElement(IXMLDOMNode* element) {
     ElementScope scope(*this);
-    const std::u16string name = dom::nodeName(element);
-    NameEntry& entry = entryFor(name);
+    // The name is read where the DOM gave it: the one kept with its entry stands for it from here on.
+    NamedEntry& named = entryFor(dom::nodeNameText(element).view());
+    const std::u16string& name = named.first;
+    NameEntry& entry = named.second;
     const CCSSStyleDef* rule = ruleOf(entry, name);
     const int d = rule ? rule->display : CssDisplay::kNone;
     scopeElement = element;
@@ -207,7 +212,7 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
         case CssDisplay::kNone:
         case CssDisplay::kBlock:
         case CssDisplay::kListItem:
-            beginBlock(element);
+            openBlock(element);
             processChildren(element);
             break;
         case CssDisplay::kTable:
@@ -245,14 +250,26 @@ void QdCssFormatter::processElement(IXMLDOMNode* element) {
 }
 
 CCSSStyleDef* QdCssFormatter::findCssStyle(const std::u16string& name) const {
-    return ruleOf(entryFor(name), name);
+    return ruleOf(entryFor(name).second, name);
 }
 
-QdCssFormatter::NameEntry& QdCssFormatter::enterName(const std::u16string& name) const {
-    auto it = names_.try_emplace(name).first;
-    lastName_ = &it->first;
-    lastEntry_ = &it->second;
-    return it->second;
+QdCssFormatter::NamedEntry& QdCssFormatter::enterName(std::u16string_view name) const {
+    NamedEntry*& recent = recentNames_[recentPlace(name)];
+    if (recent == nullptr || std::u16string_view(recent->first) != name) {
+        auto it = names_.find(name);
+        if (it == names_.end()) it = names_.try_emplace(std::u16string(name)).first;
+        recent = &*it;
+    }
+    lastNamed_ = recent;
+    return *recent;
+}
+
+std::size_t QdCssFormatter::recentPlace(std::u16string_view name) {
+    if (name.empty()) return 0;
+    // The parts in the low bits, which a multiplication spreads over the high ones that pick the place.
+    const std::uint64_t key =
+        std::uint64_t{name.back()} | (std::uint64_t{name.front()} << 16) | (std::uint64_t{name.size()} << 32);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentNameBits));
 }
 
 std::u16string QdCssFormatter::getNodeName(IXMLDOMNode* node) const {

@@ -2,6 +2,7 @@
 // formatted-text document, styling every element from the CSS rule of its name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,8 +18,8 @@
 #include "import/tables/table_context.h"
 #include "common/name_hash.h"
 #include "common/qd_reader.h"
+#include "model/fmt_object.h"
 
-class FmtObject;
 class TextBlock;
 class Paragraph;
 class StyleDefBase;
@@ -38,7 +39,16 @@ class QdCssFormatter : public QdReader {
 
     // Node walk. The parent, when the caller knows it, saves asking the DOM for it.
     void processNode(IXMLDOMNode* node, IXMLDOMNode* parent = nullptr);
-    void processChildren(IXMLDOMNode* node);
+    // The node's children walked, or the placeholder of the empty element it stands for. Inline: an
+    // empty element reaches its placeholder without a call.
+    void processChildren(IXMLDOMNode* node) {
+        if (node == placeholderFor) {
+            placeholderFor = nullptr;
+            processPlaceholder(node);
+            return;
+        }
+        walkChildren(node);
+    }
     void processElement(IXMLDOMNode* element);
     void processEntityReference(IXMLDOMNode* reference, IXMLDOMNode* parent);
     void beginBlock(IXMLDOMNode* element);
@@ -75,8 +85,20 @@ class QdCssFormatter : public QdReader {
     void copyRange(TextBlock& block, std::uint16_t from, std::uint16_t to) const;
 
     // Element styles and their CSS formats.
-    StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent);
-    StyleDefBase* getCharStyle(IXMLDOMNode* node, StyleDefBase* parent);
+    // Inline for the element being handled, which mostly has its style found already: no name to
+    // fetch or compare, and no call.
+    StyleDefBase* getParaStyle(IXMLDOMNode* node, bool registerStyle, StyleDefBase* parent) {
+        if (isScopeElement(node)) {
+            if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+        }
+        return paraStyleAt(node, registerStyle, parent, 0);
+    }
+    StyleDefBase* getCharStyle(IXMLDOMNode* node, StyleDefBase* parent) {
+        if (isScopeElement(node)) {
+            if (StyleDefBase* known = knownStyle(*scopeEntry)) return known;
+        }
+        return charStyleAt(node, parent, 0);
+    }
     void applyRootStyle(IXMLDOMDocument* doc);
     void applyCssCharFormat(StyleDefBase* style, IXMLDOMNode* element);
     void applyCssParaFormat(StyleDefBase* style, IXMLDOMNode* element);
@@ -120,12 +142,18 @@ class QdCssFormatter : public QdReader {
         StyleDefBase* style = nullptr;  // the first style of the name; none: not known
         std::uint64_t styleStamp = 0;
     };
-    // Inline for the name asked for last, which mostly comes again at once.
-    NameEntry& entryFor(const std::u16string& name) const {
-        if (lastName_ != nullptr && std::u16string_view(*lastName_) == name) return *lastEntry_;
+    // A name met and its entry, both kept where they are made.
+    using NamedEntry = std::pair<const std::u16string, NameEntry>;
+    // Inline for the name asked for last, which siblings mostly share.
+    NamedEntry& entryFor(std::u16string_view name) const {
+        if (lastNamed_ != nullptr && std::u16string_view(lastNamed_->first) == name) return *lastNamed_;
         return enterName(name);
     }
-    NameEntry& enterName(const std::u16string& name) const;
+    // The entry of a name met lately, found without hashing the name, else the map's; it becomes the
+    // last one asked for.
+    NamedEntry& enterName(std::u16string_view name) const;
+    // The place of a name among the recent ones, from its length and its two ends.
+    static std::size_t recentPlace(std::u16string_view name);
     CCSSStyleDef* ruleOf(NameEntry& entry, const std::u16string& name) const {
         if (entry.ruleCount != cssRules.size()) {
             entry.rule = cssRules.find(name);
@@ -136,7 +164,9 @@ class QdCssFormatter : public QdReader {
     // The document's first style named like the node, whose name is given.
     StyleDefBase* styleNamed(IXMLDOMNode* node, const std::u16string& name);
     // The style the entry found, while the document's name index is the one it was found in.
-    StyleDefBase* knownStyle(const NameEntry& entry) const;
+    StyleDefBase* knownStyle(const NameEntry& entry) const {
+        return entry.styleStamp == fmtObject->nameIndexStamp() ? entry.style : nullptr;
+    }
     bool isScopeElement(IXMLDOMNode* node) const {
         return node != nullptr && node == scopeElement && scopeEntry != nullptr;
     }
@@ -158,6 +188,12 @@ class QdCssFormatter : public QdReader {
     // The placeholder text of an empty element, walked as the element's one child would be, where
     // no one can see the node that would hold it.
     void processPlaceholder(IXMLDOMNode* element);
+    // Each child of the node walked in turn.
+    void walkChildren(IXMLDOMNode* node);
+    // processNode, inline in the walk over a node's children, which reaches every node.
+    void visitNode(IXMLDOMNode* node, IXMLDOMNode* parent);
+    // beginBlock, inline for the elements the walk handles itself.
+    void openBlock(IXMLDOMNode* element);
     // Whether text nodes of the walk can be seen by anyone but the walk itself.
     bool walkedNodesSeen() const { return !ownDocument || pass == SecondPass; }
     int walkDepth = 0;
@@ -173,8 +209,15 @@ class QdCssFormatter : public QdReader {
     IXMLDOMNode* scopeElement = nullptr;
     const std::u16string* scopeName = nullptr;
     NameEntry* scopeEntry = nullptr;
-    // Entries stay where they are made.
-    mutable std::unordered_map<std::u16string, NameEntry, NameHash> names_;
-    mutable const std::u16string* lastName_ = nullptr;
-    mutable NameEntry* lastEntry_ = nullptr;
+    // Entries stay where they are made. Found by the name's units, so that a name the DOM gives is
+    // looked up without a string made of it.
+    struct NameKeyHash : NameHash {
+        using is_transparent = void;
+    };
+    mutable std::unordered_map<std::u16string, NameEntry, NameKeyHash, std::equal_to<>> names_;
+    // Names met lately, each in the place recentPlace gives it: elements mostly take one of a few
+    // names in turn (a paragraph's and those of its inline elements).
+    static constexpr int kRecentNameBits = 6;
+    mutable std::array<NamedEntry*, std::size_t{1} << kRecentNameBits> recentNames_{};
+    mutable NamedEntry* lastNamed_ = nullptr;
 };
