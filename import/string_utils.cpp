@@ -6,6 +6,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QD_COLLAPSE_AVX2 1
+#endif
 
 #include "qdplatform/windows.h"
 
@@ -201,6 +205,48 @@ inline void Block::storeSpaced(char16_t* to) const {
 }
 #endif
 
+#if defined(QD_COLLAPSE_AVX2)
+// Asked once, as the library loads.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// As spacedBlock for thirty-two units at a time, on processors that have the instructions: passes the
+// units from `units` on that stand collapsed once their ASCII white space is spaces, making it spaces,
+// up to the first thirty-two that do not or to fewer than thirty-two left. Returns how many it passed;
+// `replaced` is set when it made a unit a space.
+[[gnu::target("avx2")]] std::size_t passSpacedAvx2(char16_t* units, std::size_t left, unsigned& afterSpace,
+                                                   bool& replaced) {
+    std::size_t passed = 0;
+    for (; left - passed >= 2 * kBlock; passed += 2 * kBlock) {
+        char16_t* at = units + passed;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kBlock));
+        // Packing works within each half of the registers: the permutation puts the bytes in order.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+        // The same ranges as spacedBlock's: 0x21..0x7E printable, 0x20 and 0x09..0x0D white space.
+        const auto printable = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(
+            _mm256_set1_epi8(static_cast<char>(0xDE)), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x5F)))));
+        const __m256i spaceBytes = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x20));
+        const auto spaces = static_cast<unsigned>(_mm256_movemask_epi8(spaceBytes));
+        const auto white =
+            spaces | static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(
+                         _mm256_set1_epi8(-123), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x77)))));
+        if ((printable | white) != 0xFFFFFFFFu || (white & ((white << 1) | afterSpace)) != 0) break;
+        afterSpace = white >> (2 * kBlock - 1);
+        if (white != spaces) {
+            // Every unit is below 0x7F here, and every one below 0x21 is white space.
+            const __m256i space = _mm256_set1_epi16(0x20);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_max_epi16(low, space));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + kBlock), _mm256_max_epi16(high, space));
+            replaced = true;
+        }
+    }
+    return passed;
+}
+#endif
+
 // Where collapsing has got to: the units before `out` are collapsed, those from `in` on are not yet.
 // Output never runs ahead of input, so the collapsed text is built over the text itself.
 struct Collapse {
@@ -219,6 +265,13 @@ struct Collapse {
         __m128i high;
         if (out == in) {
             char16_t* at = in;
+#if defined(QD_COLLAPSE_AVX2)
+            if (kHasAvx2 && left >= 2 * kBlock) {
+                const std::size_t passed = passSpacedAvx2(at, left, afterSpace, replaced);
+                at += passed;
+                left -= passed;
+            }
+#endif
             while (left >= kBlock) {
                 if (!plainBlock(at, 0, low, high, afterSpace)) {
                     if (!spacedBlock(at, afterSpace)) break;

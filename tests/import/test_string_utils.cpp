@@ -155,6 +155,34 @@ TEST(CollapseWhitespace, AgreesWithASingleScanOnMixedTexts) {
     }
 }
 
+TEST(CollapseWhitespace, AgreesWithASingleScanOnLongRunningText) {
+    // Words parted by one white-space unit for many blocks, as running text with line ends is, and
+    // one unit that ends such a stretch (a second white-space unit, or one beyond ASCII) at every place.
+    const char16_t parts[] = {u' ', u' ', u' ', u'\n', u'\t', u'\r', u'\x000B', u'\x000C'};
+    const char16_t breaks[] = {u' ', u'\n', u'\x00E9', u'\x0120', u'\x8020', u'\x3000', u'\x007F', u'\x0000'};
+    std::uint32_t seed = 54321;
+    for (int round = 0; round < 400; ++round) {
+        std::u16string text;
+        const int length = 64 + round % 200;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::uint32_t pick = (seed >> 16) % 40;
+            const bool afterWhite = !text.empty() && iswspace(text.back());
+            text += pick < 8 && !afterWhite ? parts[pick] : static_cast<char16_t>(u'a' + pick % 26);
+        }
+        for (const char16_t unit : breaks) {
+            std::u16string broken = text;
+            broken[static_cast<std::size_t>(round) % broken.size()] = unit;
+            for (const std::u16string& input : {text, broken}) {
+                std::u16string collapsed = input;
+                const bool changed = collapseWhitespace(collapsed);
+                EXPECT_EQ(collapsed, collapsedByScan(input)) << testing::PrintToString(input);
+                EXPECT_EQ(changed, collapsed != input) << testing::PrintToString(input);
+            }
+        }
+    }
+}
+
 TEST(CollapseWhitespace, KnowsEveryWhiteSpaceUnitAtEveryPlace) {
     // White space beyond ASCII and its neighbours that are not, at every place of a text of several
     // blocks, alone between letters and after a space.
