@@ -44,7 +44,7 @@ TEST(Utf, Utf8ToUtf16) {
 // length on either side, and never write past the room it was given.
 TEST(Utf, Utf8ToUtf16AtEveryOffsetWithinAsciiRuns) {
     for (const Utf8Case& c : kUtf8Cases) {
-        for (std::size_t before = 0; before <= 35; ++before) {
+        for (std::size_t before = 0; before <= 70; ++before) {
             for (std::size_t after = 0; after <= 35; ++after) {
                 const std::string head(before, 'h');
                 const std::string tail(after, 't');

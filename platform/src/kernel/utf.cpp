@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QD_UTF_AVX2 1
+#endif
 
 namespace qd {
 namespace {
@@ -72,8 +76,48 @@ __m128i loadQuarter(const void* p) {
 }
 #endif
 
+#if defined(QD_UTF_AVX2)
+// Asked once, as the library loads.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Widens sixty-four bytes at a time, on processors that have the instructions, up to the first block
+// with a byte from 0x80 or to fewer than sixty-four bytes left: how many bytes it passed, and in `high`
+// a bit for each byte from 0x80 of the block it stopped at (none when it ran out of blocks). That block
+// is widened too.
+[[gnu::target("avx2")]] std::size_t widenAsciiAvx2(const unsigned char* in, std::size_t n, char16_t* out,
+                                                   std::uint64_t& high) {
+    high = 0;
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+        auto* to = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(to, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(first)));
+        _mm256_storeu_si256(to + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(first, 1)));
+        _mm256_storeu_si256(to + 2, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(second)));
+        _mm256_storeu_si256(to + 3, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(second, 1)));
+        if (_mm256_movemask_epi8(_mm256_or_si256(first, second)) != 0) {
+            high = static_cast<std::uint32_t>(_mm256_movemask_epi8(first)) |
+                   std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(second))} << 32;
+            return i;
+        }
+    }
+    return i;
+}
+#endif
+
 std::size_t widenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
     std::size_t i = 0;
+#if defined(QD_UTF_AVX2)
+    if (kHasAvx2 && n >= 64) {
+        std::uint64_t high = 0;
+        i = widenAsciiAvx2(in, n, out, high);
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctzll(high));
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     if (n >= 16) {
