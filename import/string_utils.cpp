@@ -212,10 +212,17 @@ const bool kHasAvx2 = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// As spacedBlock for thirty-two units at a time, on processors that have the instructions: passes the
-// units from `units` on that stand collapsed once their ASCII white space is spaces, making it spaces,
-// up to the first thirty-two that do not or to fewer than thirty-two left. Returns how many it passed;
-// `replaced` is set when it made a unit a space.
+// Sixteen units with the units 0x09..0x0D, those at most 4 past 0x09, made spaces.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i spacedAvx2(__m256i units) {
+    const __m256i past = _mm256_sub_epi16(units, _mm256_set1_epi16(0x09));
+    const __m256i control = _mm256_cmpeq_epi16(_mm256_min_epu16(past, _mm256_set1_epi16(4)), past);
+    return _mm256_blendv_epi8(units, _mm256_set1_epi16(0x20), control);
+}
+
+// As spacedBlock for thirty-two units at a time, on processors that have the instructions, and for text
+// beyond ASCII up to U+00FF too: passes the units from `units` on that stand collapsed once their ASCII
+// white space is spaces, making it spaces, up to the first thirty-two that do not or to fewer than
+// thirty-two left. Returns how many it passed; `replaced` is set when it made a unit a space.
 [[gnu::target("avx2")]] std::size_t passSpacedAvx2(char16_t* units, std::size_t left, unsigned& afterSpace,
                                                    bool& replaced) {
     std::size_t passed = 0;
@@ -224,22 +231,24 @@ const bool kHasAvx2 = [] {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kBlock));
         // Packing works within each half of the registers: the permutation puts the bytes in order.
+        // Units from 0x8000 become 0x00, which like the unit 0x00 is no white space; those from 0x100 to
+        // 0x7FFF become 0xFF, which may be, and so does U+0085: a block with either is left to Block.
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
-        // The same ranges as spacedBlock's: 0x21..0x7E printable, 0x20 and 0x09..0x0D white space.
-        const auto printable = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(
-            _mm256_set1_epi8(static_cast<char>(0xDE)), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x5F)))));
-        const __m256i spaceBytes = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x20));
-        const auto spaces = static_cast<unsigned>(_mm256_movemask_epi8(spaceBytes));
+        const auto unknown = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xFF))),
+                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x85))))));
+        // 0x09..0x0D become the five smallest signed values, as in Block.
+        const __m256i controlBytes =
+            _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x77)));
+        const auto controls = static_cast<unsigned>(_mm256_movemask_epi8(controlBytes));
         const auto white =
-            spaces | static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(
-                         _mm256_set1_epi8(-123), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x77)))));
-        if ((printable | white) != 0xFFFFFFFFu || (white & ((white << 1) | afterSpace)) != 0) break;
+            controls |
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x20))));
+        if (unknown != 0 || (white & ((white << 1) | afterSpace)) != 0) break;
         afterSpace = white >> (2 * kBlock - 1);
-        if (white != spaces) {
-            // Every unit is below 0x7F here, and every one below 0x21 is white space.
-            const __m256i space = _mm256_set1_epi16(0x20);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_max_epi16(low, space));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + kBlock), _mm256_max_epi16(high, space));
+        if (controls != 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), spacedAvx2(low));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + kBlock), spacedAvx2(high));
             replaced = true;
         }
     }

@@ -157,9 +157,11 @@ TEST(CollapseWhitespace, AgreesWithASingleScanOnMixedTexts) {
 
 TEST(CollapseWhitespace, AgreesWithASingleScanOnLongRunningText) {
     // Words parted by one white-space unit for many blocks, as running text with line ends is, and
-    // one unit that ends such a stretch (a second white-space unit, or one beyond ASCII) at every place.
+    // one unit that ends such a stretch or may (a second white-space unit, one beyond ASCII, a control)
+    // at every place.
     const char16_t parts[] = {u' ', u' ', u' ', u'\n', u'\t', u'\r', u'\x000B', u'\x000C'};
-    const char16_t breaks[] = {u' ', u'\n', u'\x00E9', u'\x0120', u'\x8020', u'\x3000', u'\x007F', u'\x0000'};
+    const char16_t breaks[] = {u' ',      u'\n',     u'\x00E9', u'\x00FF', u'\x0120', u'\x8020', u'\x3000',
+                               u'\x2000', u'\x1680', u'\x0085', u'\x00A0', u'\x007F', u'\x0001', u'\x0000'};
     std::uint32_t seed = 54321;
     for (int round = 0; round < 400; ++round) {
         std::u16string text;
