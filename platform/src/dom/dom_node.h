@@ -162,15 +162,19 @@ class NodeObject : public I, public NodeState {
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
+        // The interface the object is made for first, without a call: a walk asks a text node for
+        // its text interface once for every text it reads.
+        if (riid == qd_uuidof<I>()) {
+            *ppv = static_cast<I*>(this);
+            addRef();
+            return S_OK;
+        }
         *ppv = nullptr;
         if (riid == IID_QdNodeState) {
             *ppv = static_cast<NodeState*>(this);
             return S_OK;
         }
-        // The kind's own interfaces first, the one the object is made for without a call: a walk
-        // asks a text node for its text interface once for every text it reads.
-        if (riid == qd_uuidof<I>() || implements(riid) || riid == IID_IXMLDOMNode || riid == IID_IUnknown ||
-            riid == IID_IDispatch) {
+        if (implements(riid) || riid == IID_IXMLDOMNode || riid == IID_IUnknown || riid == IID_IDispatch) {
             *ppv = static_cast<I*>(this);
             addRef();
             return S_OK;

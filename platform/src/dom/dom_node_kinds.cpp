@@ -18,14 +18,20 @@ namespace {
 // A node of a tree: keeps the tree and the document alive, and leaves the node when it goes.
 template <class I>
 class TreeNode : public NodeObject<I> {
-  protected:
-    TreeNode(Tree* tree, xmlNodePtr node) : NodeObject<I>(tree->owner(), tree, node) {
-        node->_private = static_cast<NodeState*>(this);
-        tree->addRef();
+  public:
+    // Found through its node from now on, holding the tree and the document. Called by whoever
+    // made the object, once it is whole: the stores here could otherwise be taken to reach the
+    // object under construction, and each base's vtable pointer would be stored in turn.
+    void attach() {
+        this->node_->_private = static_cast<NodeState*>(this);
+        this->tree_->addRef();
         // The document's own count, without a call through its interface: made by the thousand.
         this->owner_->addRef();
         qd::probeAdd(QD_COUNT_DOM_NODES_WRAPPED, 1);
     }
+
+  protected:
+    TreeNode(Tree* tree, xmlNodePtr node) : NodeObject<I>(tree->owner(), tree, node) {}
     ~TreeNode() override {
         this->node_->_private = nullptr;
         this->tree_->childIndex().letGo(this->children_);
@@ -308,7 +314,10 @@ template <class Kind>
 IXMLDOMNode* makeIn(Tree* tree, xmlNodePtr node) {
     static_assert(sizeof(Kind) <= Tree::kNodeObjectBytes && alignof(Kind) <= alignof(std::max_align_t));
     void* slot = tree->nodeObjectSlots().allocate();
-    return slot ? new (slot) Kind(tree, node) : nullptr;
+    if (!slot) return nullptr;
+    Kind* made = new (slot) Kind(tree, node);
+    made->attach();
+    return made;
 }
 
 IXMLDOMNode* make(Tree* tree, xmlNodePtr node) {
