@@ -280,6 +280,12 @@ void TextBlock::append(std::u16string_view text, StyleDefBase* charStyle) {
     return charStyle != nullptr && charStyle == runStyle_ && continuesStyledRun(*charStyle, paraStyle);
 }
 
+bool TextBlock::appendsNothing(StyleDefBase* charStyle) const {
+    // As append decides it: a finished block takes nothing, and a continuing run grows by none.
+    if (finished_) return true;
+    return charStyle != nullptr && !pastLimit(0) && continuesRunOf(charStyle, *paraStyleFor(charStyle));
+}
+
 [[gnu::always_inline]] inline void TextBlock::extendRun(std::u16string_view text) {
     CharRun& run = *activeRun_;
     if (!run.closed) run.runLength = static_cast<std::uint16_t>(run.runLength + text.size());

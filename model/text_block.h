@@ -71,6 +71,9 @@ class TextBlock {
             charStyle != nullptr || (activeParagraph_ != nullptr && activeParagraph_->style != nullptr);
         return styled && pastLimit(units);
     }
+    // Whether appending an empty text with that style would change nothing: the block is finished, or
+    // the active run goes on with no limit passed. Otherwise append decides what the empty text does.
+    bool appendsNothing(StyleDefBase* charStyle) const;
     // Appends the whole text and counts it; no limit, runs or paragraphs.
     void setText(std::u16string_view text);
     // Closes the active run and starts a new one with the given values.

@@ -93,7 +93,8 @@ bool QdCssFormatter::importText(std::u16string_view text, IXMLDOMNode* parent, c
         if (currentCharStyle == nullptr) currentCharStyle = currentParaStyle;
         paragraphPending = false;
     }
-    appendText(text);
+    // An empty element's text mostly only goes on in the active run, by nothing.
+    if (!text.empty() || !textBlock->appendsNothing(currentCharStyle)) appendText(text);
     if (tableContext) tableContext->addParagraph(currentParagraph);
     return true;
 }

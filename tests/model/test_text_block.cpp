@@ -108,6 +108,48 @@ TEST_F(TextBlockTest, EmptyTexts) {
     EXPECT_EQ(block->textLength(), 0u);
 }
 
+// The quick answer for an empty text must never skip an append that would have done something: a run
+// to start, a limit to raise or another style's font to enter.
+TEST_F(TextBlockTest, AppendsNothingOnlyWhereAnEmptyAppendChangesNothing) {
+    enum Before { kNothing, kSameStyle, kOtherStyle, kPastLimit, kFinished };
+    struct Case {
+        Before before;
+        bool styled;
+        bool nothing;
+    };
+    const Case cases[] = {
+        {kNothing, true, false},    {kSameStyle, true, true},  {kSameStyle, false, false},
+        {kOtherStyle, true, false}, {kPastLimit, true, false}, {kFinished, true, true},
+    };
+    for (const Case& c : cases) {
+        BlockFixture f;
+        f.block->newParagraph(f.para);
+        StyleDefBase* other = addCharStyle(f.document, u"o");
+        other->record().fontRecord.lfWeight = 700;
+        other->record().charPresence |= CharPresence::kWeight;
+        if (c.before == kSameStyle) f.block->append(u"x", f.para);
+        if (c.before == kOtherStyle) f.block->append(u"x", other);
+        if (c.before == kPastLimit) {
+            f.block->limitOn = false;
+            f.block->append(std::u16string(kBlockLimit + 1, u'a'), f.para);
+            f.block->limitOn = true;
+        }
+        if (c.before == kFinished) f.block->finish(false);
+        StyleDefBase* style = c.styled ? f.para : nullptr;
+        EXPECT_EQ(f.block->appendsNothing(style), c.nothing) << c.before;
+        if (!c.nothing) continue;
+        const std::size_t runs = f.block->runs().size();
+        const std::uint32_t length = f.block->textLength();
+        const std::uint16_t runLength = runs != 0 ? f.block->runs().back().runLength : 0;
+        EXPECT_NO_THROW(f.block->append(u"", style));
+        EXPECT_EQ(f.block->runs().size(), runs);
+        EXPECT_EQ(f.block->textLength(), length);
+        if (runs != 0) {
+            EXPECT_EQ(f.block->runs().back().runLength, runLength);
+        }
+    }
+}
+
 TEST_F(TextBlockTest, RunContinuationAndSplitting) {
     StyleDefBase* a = bold(u"a");
     block->append(u"xx", a);
