@@ -108,6 +108,19 @@ class Block {
     return _mm_or_si128(white, _mm_or_si128(is(0x205F), is(0x3000)));
 }
 
+// Stores sixteen units, given as their two halves, with a space for each unit whose byte of `whiteBytes`
+// is 0xFF.
+[[gnu::always_inline]] inline void storeWithSpaces(char16_t* to, __m128i low, __m128i high,
+                                                   __m128i whiteBytes) {
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i whiteLow = _mm_unpacklo_epi8(whiteBytes, whiteBytes);
+    const __m128i whiteHigh = _mm_unpackhi_epi8(whiteBytes, whiteBytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_or_si128(_mm_andnot_si128(whiteLow, low), _mm_and_si128(whiteLow, space)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8),
+                     _mm_or_si128(_mm_andnot_si128(whiteHigh, high), _mm_and_si128(whiteHigh, space)));
+}
+
 inline Block::Block(const char16_t* units) : low_(loadUnits(units)), high_(loadUnits(units + 8)) {
     // Packing saturates every unit beyond 0xFF to 0xFF and keeps 0x00..0xFF: the bytes are ASCII
     // exactly where the units were.
@@ -129,13 +142,7 @@ inline void Block::store(char16_t* to) const {
 }
 
 inline void Block::storeSpaced(char16_t* to) const {
-    const __m128i space = _mm_set1_epi16(0x20);
-    const __m128i whiteLow = _mm_unpacklo_epi8(whiteBytes_, whiteBytes_);
-    const __m128i whiteHigh = _mm_unpackhi_epi8(whiteBytes_, whiteBytes_);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_or_si128(_mm_andnot_si128(whiteLow, low_), _mm_and_si128(whiteLow, space)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8),
-                     _mm_or_si128(_mm_andnot_si128(whiteHigh, high_), _mm_and_si128(whiteHigh, space)));
+    storeWithSpaces(to, low_, high_, whiteBytes_);
 }
 #else
 inline Block::Block(const char16_t* units) {
@@ -194,13 +201,7 @@ inline void Block::storeSpaced(char16_t* to) const {
     const auto white = static_cast<unsigned>(_mm_movemask_epi8(whiteBytes));
     if ((printable | white) != 0xFFFFu || (white & ((white << 1) | afterSpace)) != 0) return false;
     afterSpace = white >> (kBlock - 1);
-    const __m128i space = _mm_set1_epi16(0x20);
-    const __m128i whiteLow = _mm_unpacklo_epi8(whiteBytes, whiteBytes);
-    const __m128i whiteHigh = _mm_unpackhi_epi8(whiteBytes, whiteBytes);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units),
-                     _mm_or_si128(_mm_andnot_si128(whiteLow, low), _mm_and_si128(whiteLow, space)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8),
-                     _mm_or_si128(_mm_andnot_si128(whiteHigh, high), _mm_and_si128(whiteHigh, space)));
+    storeWithSpaces(units, low, high, whiteBytes);
     return true;
 }
 #endif
