@@ -145,16 +145,9 @@ bool CellMeasuring::writeInto(std::streambuf& output, Visit visit) {
 }
 
 HGLOBAL CellMeasuring::blockOf(std::string_view bytes) {
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
-    if (block == nullptr) return nullptr;
-    auto* data = static_cast<char*>(GlobalLock(block));
-    if (data == nullptr) {
-        GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    return block;
+    // A block of the bytes alone: an output with no room between them.
+    CellBlockOutput output(bytes, {});
+    return output.reserve(0) ? output.release() : nullptr;
 }
 
 bool CellMeasuring::stillCopies(const StyleList& styles) {
