@@ -58,7 +58,8 @@ class CellBlockOutput : public SizedOutput {
         if (data_ == nullptr) return false;
         char* record = data_ + head_.size();
         std::memcpy(data_, head_.data(), head_.size());
-        std::memcpy(record + bytes, tail_.data(), tail_.size());
+        // An empty view may have no address, which memcpy must not be given.
+        if (!tail_.empty()) std::memcpy(record + bytes, tail_.data(), tail_.size());
         setp(record, record + bytes);
         return true;
     }
