@@ -67,6 +67,14 @@ TEST_F(ImportDocuments, CdataAndEntityTextFromEverySource) {
     }
 }
 
+// Two sections with white space between them are two texts of the paragraph, parted by a space.
+TEST_F(ImportDocuments, CdataSectionsPartedByWhiteSpaceStayApart) {
+    Outcome outcome =
+        e2e::importAs(Source::Bytes, "<doc><p><![CDATA[ab]]> <![CDATA[cd]]>\n<![CDATA[ef]]></p></doc>");
+    ASSERT_EQ(outcome.code, ResultOk);
+    EXPECT_EQ(e2e::paragraphs(outcome.doc), (std::vector<Para>{{"ab cd ef", "p"}}));
+}
+
 TEST_F(ImportDocuments, HostDocumentKeepsItsEntityContentAndTakesItsCdataNormalised) {
     IXMLDOMDocumentPtr host = e2e::hostDocument(
         "<!DOCTYPE doc [<!ENTITY e \"  s  p  \">]><doc><p>&e;</p><p><![CDATA[  c  d ]]></p></doc>");

@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         WhiteSpaceCase{"<a> <!--c--> x</a>", "8:#comment 3:#text", "3:#text 8:#comment 3:#text"},
         WhiteSpaceCase{"<a> <?p?> </a>", "7:p", "3:#text 7:p 3:#text"},
         WhiteSpaceCase{"<a> <![CDATA[x]]> </a>", "4:#cdata-section", "3:#text 4:#cdata-section 3:#text"},
+        // Sections that only dropped white space parts stay two sections.
+        WhiteSpaceCase{"<a><![CDATA[x]]> <![CDATA[y]]></a>", "4:#cdata-section 4:#cdata-section",
+                       "4:#cdata-section 3:#text 4:#cdata-section"},
+        WhiteSpaceCase{"<a><![CDATA[x]]>\r\n\t<![CDATA[y]]> <![CDATA[z]]></a>",
+                       "4:#cdata-section 4:#cdata-section 4:#cdata-section",
+                       "4:#cdata-section 3:#text 4:#cdata-section 3:#text 4:#cdata-section"},
         // White space with a reference in the same text is text.
         WhiteSpaceCase{"<a> &amp; </a>", "3:#text", "3:#text"},
         WhiteSpaceCase{"<a> &#32;<b/>&#32;x</a>", "1:b 3:#text", "3:#text 1:b 3:#text"},
@@ -65,6 +71,25 @@ TEST(DomWhiteSpace, InheritedPreserveReachesDescendants) {
     ASSERT_EQ(kids.size(), 2u);
     EXPECT_EQ(shapeOf(childrenOf(kids[0])[0]), "3:#text");
     EXPECT_EQ(shapeOf(kids[1]), "");
+}
+
+// White space that the parser hands over before it reaches the markup after it (a tab among line
+// ends) is held back: between two sections it goes, and is no part of the text after them.
+TEST(DomWhiteSpace, WhiteSpaceBetweenSectionsStaysOutOfTheTextAfterThem) {
+    auto kids = childrenOf(rootOf(parsed("<a><![CDATA[x]]>\n\n\t\n<![CDATA[y]]>z</a>", false)));
+    ASSERT_FALSE(kids.empty());
+    EXPECT_EQ(dataOf(kids.back()), "z");
+    EXPECT_EQ(kids.size(), 3u);
+}
+
+// However long the white space between two sections is, each keeps its own text.
+TEST(DomWhiteSpace, SectionsPartedByWhiteSpaceKeepTheirText) {
+    for (const std::string& run : {std::string(" "), std::string(1000, '\n'), std::string(100000, ' ')}) {
+        auto kids = childrenOf(rootOf(parsed("<a><![CDATA[x]]>" + run + "<![CDATA[y]]></a>", false)));
+        ASSERT_EQ(kids.size(), 2u) << run.size();
+        EXPECT_EQ(dataOf(kids[0]), "x");
+        EXPECT_EQ(dataOf(kids[1]), "y");
+    }
 }
 
 TEST(DomWhiteSpace, TextKeepsItsOwnSpaces) {

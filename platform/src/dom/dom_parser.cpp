@@ -13,6 +13,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "qdplatform/msxml.h"
 #include "dom/dom_char_scan.h"
@@ -48,6 +49,10 @@ struct ParseState {
     std::string heldSpace;
     xmlNodePtr heldParent = nullptr;
     xmlNodePtr heldAfter = nullptr;
+    // White space came to the document's own content since its last CDATA section. libxml2 adds a
+    // section to one it finds right before it; one that only dropped white space parts from the
+    // last section is a section of its own.
+    bool spaceSinceSection = false;
     // The parameter-entity text brought in so far, bounded by kMaxParameterEntityText.
     std::size_t expandedText = 0;
 };
@@ -188,6 +193,7 @@ bool markupNext(xmlParserCtxtPtr main) {
 // Text that may begin with white space, or go on after it.
 [[gnu::noinline]] void spaceOrText(void* userData, ParseState& state, const xmlChar* text, int length) {
     xmlNodePtr parent = state.main->node;
+    state.spaceSinceSection = true;
     if (!state.heldSpace.empty() && (parent != state.heldParent || parent->last != state.heldAfter))
         state.heldSpace.clear();
     if (state.whiteSpace.dropsNewText(parent) && onlyXmlSpace(text, length)) {
@@ -303,8 +309,20 @@ void onProcessingInstruction(void* userData, const xmlChar* target, const xmlCha
 }
 
 void onCData(void* userData, const xmlChar* value, int length) {
-    finishText(userData);
-    xmlSAX2CDataBlock(userData, value, length);
+    ParseState* state = mainParseOf(userData);
+    if (!state) {
+        xmlSAX2CDataBlock(userData, value, length);
+        return;
+    }
+    finishChildren(*state);
+    xmlNodePtr parent = state->main->node;
+    const bool afterSpace = std::exchange(state->spaceSinceSection, false);
+    if (!afterSpace || !parent || !parent->last || parent->last->type != XML_CDATA_SECTION_NODE) {
+        xmlSAX2CDataBlock(userData, value, length);
+        return;
+    }
+    xmlNodePtr section = xmlNewCDataBlock(state->main->myDoc, value, length);
+    if (section && !xmlAddChild(parent, section)) xmlFreeNode(section);
 }
 
 // Errors that reach libxml2's global handler (those raised without a context) are not printed.
