@@ -213,6 +213,16 @@ TEST_F(DomExternalDtd, ExternalParsedEntitiesAreRead) {
     }
 }
 
+// A parameter entity the internal subset declares is found beside the document, whatever
+// characters the document's folder has.
+TEST_F(DomExternalDtd, ParameterEntityOfTheInternalSubsetBesideTheDocument) {
+    folder.write(dir + "p.ent", "<!ENTITY pe 'From the parameter entity'>");
+    folder.write(dir + "pe.xml", "<!DOCTYPE doc [<!ENTITY % p SYSTEM 'p.ent'>%p;]><doc>&pe;</doc>");
+    IXMLDOMDocumentPtr doc = newDocument();
+    ASSERT_EQ(loadLocation(doc, folder.windowsPath(dir + "pe.xml")).errorCode, 0);
+    EXPECT_EQ(textOf(rootOf(doc)), "From the parameter entity");
+}
+
 TEST_F(DomExternalDtd, NotReadWhenExternalsAreOff) {
     IXMLDOMDocumentPtr doc = newDocument();
     doc->put_resolveExternals(VARIANT_FALSE);
