@@ -95,11 +95,11 @@ class TreeDump {
     void node(xmlNodePtr node, int depth) {
         switch (node->type) {
             case XML_ELEMENT_NODE: {
+                scopes_.push_back(node);
                 line(depth,
                      "element " + str(node->name) + nsText(node->ns) + " line=" + std::to_string(node->line));
                 for (xmlNsPtr def = node->nsDef; def; def = def->next)
                     line(depth + 1, "xmlns " + str(def->prefix) + "=" + str(def->href));
-                scopes_.push_back(node);
                 for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
                     if (attr->parent != node) line(depth + 1, "!attribute parent link");
                     xmlChar* value = xmlNodeListGetString(doc_, attr->children, 0);
@@ -126,6 +126,8 @@ class TreeDump {
             case XML_ENTITY_REF_NODE: {
                 auto* entity = reinterpret_cast<xmlEntityPtr>(node->children);
                 line(depth, "entity-ref " + str(node->name) + " -> " + (entity ? str(entity->name) : "none"));
+                // The entity's content, which every reference shares.
+                if (entity) children(reinterpret_cast<xmlNodePtr>(entity), depth + 1);
                 break;
             }
             case XML_DTD_NODE: {
@@ -421,15 +423,18 @@ TEST(DomParseHooks, SameTreeWithAnExternalDocumentType) {
                  "<!ATTLIST c xmlns CDATA #FIXED 'urn:c' k CDATA 'kv'>\n"
                  "<!ATTLIST d xmlns:p CDATA #FIXED 'urn:p'>\n"
                  "<!ENTITY e '<p:x> </p:x> y'>\n"
-                 "<!ENTITY w '  '>\n");
+                 "<!ENTITY w '  '>\n"
+                 "<!ENTITY x SYSTEM 'x.xml'>\n");
+    folder.write("x.xml", " <b> <i> </i> </b> text ");
     const std::string document =
         "<!DOCTYPE a SYSTEM 'ext.dtd'><a> <b> <i> </i> </b> <c> <i> </i> </c> <d> <p:i> </p:i> &e; </d> &w; "
-        "</a>";
+        "&x; <d>&x;</d></a>";
     const std::string base = "file:///Z:" + folder.path() + "/doc.xml";
     Parsed hooks = parse(document, true, true, base);
     Parsed builder = parse(document, false, true, base);
     ASSERT_EQ(hooks.result.errorCode, 0) << hooks.result.reason;
     EXPECT_NE(hooks.dump.find("urn:c"), std::string::npos) << hooks.dump;
+    EXPECT_NE(hooks.dump.find("[ text ]"), std::string::npos) << hooks.dump;
     EXPECT_EQ(hooks.dump, builder.dump);
     EXPECT_EQ(hooks.dump.find('!'), std::string::npos) << hooks.dump;
 }
