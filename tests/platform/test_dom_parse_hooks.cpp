@@ -372,6 +372,19 @@ std::vector<HookCase> documents() {
         {"declarations with comments and instructions",
          "<!DOCTYPE a [<!--d--><?p in dtd?><!ELEMENT a ANY>]><!--after--><a> <!--in--> </a><?end?>"},
         {"standalone", "<?xml version='1.0' standalone='yes'?><a> <b/> </a>"},
+        {"prefix redeclared with a prefixed attribute",
+         "<p:a xmlns:p='urn:1'><p:b xmlns:p='urn:2' p:x='1'><p:c/></p:b><p:c p:y='2'/></p:a>"},
+        {"default namespace on the document element from the document type",
+         "<!DOCTYPE a [<!ATTLIST a xmlns CDATA #FIXED 'urn:a'>]><a> <b> <c/> </b> </a>"},
+        {"preserve around comments and instructions",
+         "<a xml:space='preserve'><b> <!--c--> <?p?> <c/> </b></a>"},
+        {"references in long text", "<a> " +
+                                        [] {
+                                            std::string text;
+                                            for (int i = 0; i < 1000; ++i) text += "x&amp; &#32;<b/> ";
+                                            return text;
+                                        }() +
+                                        "</a>"},
     };
     // Many levels, each with white space around its child.
     std::string deep;
@@ -454,7 +467,7 @@ TEST(DomParseHooks, SameParseErrors) {
         "<a> <b/> </a> <c/>",
         "<a> &undeclared; </a>",
         "<a>\n <b>\x01</b></a>",
-        "<a> <b/> </a>\0\0\0",
+        std::string("<a> <b/> </a>\0\0\0", 16),
         "<a> ]]> </a>",
         "<a> <b> text <c/> </b> <",
         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<a>\n <b> \xE9 </b>\n <c x=></c></a>",
@@ -463,6 +476,15 @@ TEST(DomParseHooks, SameParseErrors) {
         "<!DOCTYPE a [<!ELEMENT a (b)>]><a> <c/> </a>",
         "<a xmlns:p='urn:p'> <p:b></p:c> </a>",
         "<a> <" + std::string(60000, 'n') + "/> </a>",
+        [] {
+            // Deeper than libxml2 allows.
+            std::string deep;
+            for (int i = 0; i < 300; ++i) deep += "<e> ";
+            for (int i = 0; i < 300; ++i) deep += "</e> ";
+            return deep;
+        }(),
+        "<a xmlns:p=''> <p:b/> </a>",
+        "<a> <b xmlns:xml='urn:not-xml'/> </a>",
     };
     for (const std::string& bytes : documents) {
         IXMLDOMDocumentPtr dropped = newDocument();
