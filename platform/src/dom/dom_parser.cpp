@@ -479,6 +479,15 @@ xmlParserCtxtPtr newWholeContext(ByteSource& source, const std::string& baseUrl)
     return ctxt;
 }
 
+// A UTF-8 byte-order mark with a declaration of another encoding: the document says both, which
+// XML counts as an error. libxml2 would read it in the declared encoding, its UTF-8 text garbled,
+// where it fails the other byte-order marks that a declaration contradicts.
+bool markContradictsDeclaration(std::string_view bytes) {
+    if (bytes.substr(0, 3) != "\xEF\xBB\xBF") return false;
+    const std::string declared = declaredEncoding(bytes.substr(3));
+    return !declared.empty() && declared != "utf-8" && declared != "utf8";
+}
+
 bool onlyWhiteSpace(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return std::all_of(bytes.begin(), bytes.end(),
@@ -500,6 +509,15 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
         result.errorCode = QD_XML_E_MISSING_ROOT;
         result.reason = "The document has no document element";
         result.filepos = static_cast<LONG>(std::min<size_t>(bytes.size(), LONG_MAX));
+        return result;
+    }
+
+    if (markContradictsDeclaration(bytes)) {
+        result.errorCode = QD_XML_E_SYNTAX;
+        result.reason = "The byte-order mark says UTF-8 and the declaration another encoding";
+        result.line = 1;
+        result.linepos = 1;
+        result.filepos = 3;
         return result;
     }
 
