@@ -386,6 +386,10 @@ std::vector<HookCase> documents() {
                                         }() +
                                         "</a>"},
     };
+    // Past the lines a node's 16-bit line number holds.
+    std::string lines = "<a>";
+    for (int i = 0; i < 70000; ++i) lines += "\n<b/>";
+    cases.push_back({"many lines", lines + "<c>\n</c></a>"});
     // Many levels, each with white space around its child.
     std::string deep;
     for (int i = 0; i < 200; ++i) deep += "<e> ";
