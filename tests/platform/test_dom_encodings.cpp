@@ -103,6 +103,16 @@ const EncodedCase kEncoded[] = {
     {"UCS-4 without a declaration", ucs4(U"<doc>plain</doc>", true), "plain", 0},
     {"UCS-4 with a control character", ucs4(U"<doc>a\u0001b</doc>", true), "", QD_XML_E_INVALID_CHAR},
     {"Shift_JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><doc>\x93\xfa\x96\x7b</doc>", kJapanese, 0},
+    // A UTF-8 byte-order mark and a declaration of another encoding contradict each other: the
+    // document is not read in either.
+    {"UTF-8 byte-order mark, declared UTF-8",
+     "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><doc>\xC3\xA9</doc>", "\xC3\xA9", 0},
+    {"UTF-8 byte-order mark, declared ISO-8859-1",
+     "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><doc>\xC3\xA9</doc>", "", QD_XML_E_SYNTAX},
+    {"UTF-8 byte-order mark, declared windows-1252",
+     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1252\"?><doc>\xC3\xA9</doc>", "", QD_XML_E_SYNTAX},
+    {"UTF-8 byte-order mark, declared Shift_JIS",
+     "\xEF\xBB\xBF<?xml version='1.0' encoding='Shift_JIS'?><doc>\xC3\xA9</doc>", "", QD_XML_E_SYNTAX},
 };
 
 class DomEncodings : public ::testing::TestWithParam<EncodedCase> {};

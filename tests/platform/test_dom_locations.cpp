@@ -174,6 +174,55 @@ TEST_F(DomExternalDtd, EntitiesAndDefaultAttributesFromTheDtd) {
     }
 }
 
+// An external parsed entity is read at its first reference, relative to the subset that declares
+// it, and every reference shows its content; one that cannot be read leaves its references empty.
+TEST_F(DomExternalDtd, ExternalParsedEntitiesAreRead) {
+    folder.write(dir + "sub/chapter.xml", "Chapter <b>one</b> text");
+    folder.write(dir + "part.xml", "<?xml version='1.0' encoding='ISO-8859-1'?>Part \xE9");
+    folder.write(dir + "sub/e.dtd", "<!ENTITY chapter SYSTEM 'chapter.xml'>");
+    folder.write(dir + "broken.xml", "<b>unclosed");
+    struct Case {
+        const char* document;
+        bool resolveExternals;
+        LONG errorCode;
+        const char* texts;  // the text of each entity reference, in order
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE doc SYSTEM 'sub/e.dtd'><doc>&chapter;<p/>&chapter;</doc>", true, 0,
+         "[Chapter one text][Chapter one text]"},
+        {"<!DOCTYPE doc [<!ENTITY part SYSTEM 'part.xml'>]><doc>&part;</doc>", true, 0, "[Part \xC3\xA9]"},
+        {"<!DOCTYPE doc [<!ENTITY gone SYSTEM 'missing.xml'>]><doc>&gone;</doc>", true, 0, "[]"},
+        // Reading it validates nothing.
+        {"<!DOCTYPE doc [<!ELEMENT doc (q)><!ENTITY part SYSTEM 'part.xml'>]><doc>&part;<p/></doc>", true, 0,
+         "[Part \xC3\xA9]"},
+        {"<!DOCTYPE doc [<!ENTITY part SYSTEM 'part.xml'>]><doc>&part;</doc>", false, 0, "[]"},
+        {"<!DOCTYPE doc [<!ENTITY broken SYSTEM 'broken.xml'>]><doc>&broken;</doc>", true, QD_XML_E_SYNTAX,
+         ""},
+    };
+    for (const Case& c : cases) {
+        folder.write(dir + "entities.xml", c.document);
+        IXMLDOMDocumentPtr doc = newDocument();
+        doc->put_resolveExternals(c.resolveExternals ? VARIANT_TRUE : VARIANT_FALSE);
+        ASSERT_EQ(loadLocation(doc, folder.windowsPath(dir + "entities.xml")).errorCode, c.errorCode)
+            << c.document;
+        if (c.errorCode != 0) continue;
+        std::string texts;
+        for (const IXMLDOMNodePtr& child : childrenOf(rootOf(doc)))
+            if (typeOf(child) == NODE_ENTITY_REFERENCE) texts += "[" + textOf(child) + "]";
+        EXPECT_EQ(texts, c.texts) << c.document;
+    }
+}
+
+// A parameter entity the internal subset declares is found beside the document, whatever
+// characters the document's folder has.
+TEST_F(DomExternalDtd, ParameterEntityOfTheInternalSubsetBesideTheDocument) {
+    folder.write(dir + "p.ent", "<!ENTITY pe 'From the parameter entity'>");
+    folder.write(dir + "pe.xml", "<!DOCTYPE doc [<!ENTITY % p SYSTEM 'p.ent'>%p;]><doc>&pe;</doc>");
+    IXMLDOMDocumentPtr doc = newDocument();
+    ASSERT_EQ(loadLocation(doc, folder.windowsPath(dir + "pe.xml")).errorCode, 0);
+    EXPECT_EQ(textOf(rootOf(doc)), "From the parameter entity");
+}
+
 TEST_F(DomExternalDtd, NotReadWhenExternalsAreOff) {
     IXMLDOMDocumentPtr doc = newDocument();
     doc->put_resolveExternals(VARIANT_FALSE);

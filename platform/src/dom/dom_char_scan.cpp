@@ -39,7 +39,8 @@ struct Position {
     }
 };
 
-// The encoding named in an XML declaration at the start of ASCII-compatible bytes, lower-cased.
+}  // namespace
+
 std::string declaredEncoding(std::string_view bytes) {
     if (bytes.substr(0, 5) != "<?xml") return {};
     std::string_view head = bytes.substr(0, kDeclarationReach);
@@ -54,6 +55,8 @@ std::string declaredEncoding(std::string_view bytes) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
+
+namespace {
 
 std::optional<IllegalCharacter> scanUtf16(std::string_view bytes, size_t start, bool bigEndian) {
     Position pos;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qd::dom {
@@ -17,6 +18,10 @@ struct IllegalCharacter {
     long line;           // 1-based
     long column;         // 1-based, in characters
 };
+
+// The encoding an XML declaration at the start of ASCII-compatible bytes names, lower-cased; empty
+// when there is none.
+std::string declaredEncoding(std::string_view bytes);
 
 // The encoding is taken from the byte-order mark or the layout of "<?" or "<" (UTF-16 and UCS-4 both
 // ways), else the bytes are UTF-8 unless a declaration names another encoding. Not allowed: C0

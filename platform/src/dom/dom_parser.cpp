@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <new>
@@ -41,6 +42,8 @@ struct ParseState {
     std::optional<FirstError> fatal;
     // The URLs of the inputs made for external resources, which name them unescaped.
     std::set<std::string> readUrls;
+    // The URL of each external entity declared, by the name libxml2 asks the loader for.
+    std::map<std::string, std::string> entityUrls;
     ExternalResources resources;
     // White space that began a text of the document's own content, held back from the parser
     // while nothing else follows it: a text that ends so is dropped by the white-space rule, and
@@ -351,17 +354,23 @@ bool ours(xmlParserCtxtPtr ctxt) {
     return activeParse && ctxt && (ctxt == activeParse->main || ctxt->_private == activeParse);
 }
 
+// What a reference made in the context's current input resolves against. The document's own
+// input carries libxml2's escaped form of its name; the inputs made here carry the URL they were
+// read from.
+std::string baseOf(xmlParserCtxtPtr ctxt, const ParseState& state) {
+    bool readHere = ctxt->input && ctxt->input->filename && state.readUrls.count(ctxt->input->filename);
+    return readHere ? ctxt->input->filename : state.settings->baseUrl;
+}
+
 // Reads an external DTD or entity through the platform, relative to the input that names it.
 // Nothing when externals are off or the resource cannot be read. A parameter entity's bytes count
 // as expanded text at each load.
 xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference, bool parameterEntity) {
     ParseState* state = activeParse;
     if (!state->settings->resolveExternals || !reference) return nullptr;
-    // The document's own input carries libxml2's escaped form of its name; the inputs made here
-    // carry the URL they were read from.
-    bool readHere = ctxt->input && ctxt->input->filename && state->readUrls.count(ctxt->input->filename);
-    std::string base = readHere ? ctxt->input->filename : state->settings->baseUrl;
-    std::string url = resolveReference(base, reference);
+    auto declared = state->entityUrls.find(reference);
+    std::string url = declared != state->entityUrls.end() ? declared->second
+                                                          : resolveReference(baseOf(ctxt, *state), reference);
     const std::string* bytes = state->resources.read(url);
     if (!bytes || bytes->size() > INT_MAX) return nullptr;
     if (parameterEntity && !mayExpand(ctxt, *state, bytes->size())) return nullptr;
@@ -376,6 +385,44 @@ xmlParserInputPtr loadExternal(xmlParserCtxtPtr ctxt, const char* reference, boo
     input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
     state->readUrls.insert(url);
     return input;
+}
+
+// An external entity is found where the declaration that names it stands. libxml2 resolves its
+// system identifier against the name of the input the declaration is read from, which for the
+// document is escaped once more than its URL (and is left as written when that name does not
+// parse), and a general entity is read later from a context of its own, which knows no input
+// then. So the location is resolved here, as the declaration is read. The entity is given the
+// escaped form of it, which libxml2 hands the loader unchanged, and the loader finds the URL by it.
+void onEntityDecl(void* userData, const xmlChar* name, int type, const xmlChar* publicId,
+                  const xmlChar* systemId, xmlChar* content) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    xmlDtdPtr dtd = !ctxt->myDoc          ? nullptr
+                    : ctxt->inSubset == 1 ? ctxt->myDoc->intSubset
+                    : ctxt->inSubset == 2 ? ctxt->myDoc->extSubset
+                                          : nullptr;
+    const bool parameter = type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
+    auto declared = [&]() -> xmlEntityPtr {
+        void* table = !dtd ? nullptr : parameter ? dtd->pentities : dtd->entities;
+        return table ? static_cast<xmlEntityPtr>(xmlHashLookup(static_cast<xmlHashTablePtr>(table), name))
+                     : nullptr;
+    };
+    // The first declaration of a name holds; a later one changes nothing.
+    const bool known = declared() != nullptr;
+    xmlSAX2EntityDecl(userData, name, type, publicId, systemId, content);
+    ParseState* state = static_cast<ParseState*>(ctxt->_private);
+    xmlEntityPtr entity = known || !systemId || !state ? nullptr : declared();
+    if (!entity) return;
+    std::string url = resolveReference(baseOf(ctxt, *state), reinterpret_cast<const char*>(systemId));
+    xmlChar* uri = xmlCanonicPath(reinterpret_cast<const xmlChar*>(url.c_str()));
+    if (!uri) return;
+    try {
+        state->entityUrls[reinterpret_cast<const char*>(uri)] = std::move(url);
+    } catch (const std::bad_alloc&) {
+        xmlFree(uri);
+        return;
+    }
+    xmlFree(const_cast<xmlChar*>(entity->URI));
+    entity->URI = uri;
 }
 
 xmlParserInputPtr resolveEntity(void* userData, const xmlChar*, const xmlChar* systemId) {
@@ -450,6 +497,15 @@ xmlParserCtxtPtr newWholeContext(ByteSource& source, const std::string& baseUrl)
     return ctxt;
 }
 
+// A UTF-8 byte-order mark with a declaration of another encoding: the document says both, which
+// XML counts as an error. libxml2 would read it in the declared encoding, its UTF-8 text garbled,
+// where it fails the other byte-order marks that a declaration contradicts.
+bool markContradictsDeclaration(std::string_view bytes) {
+    if (bytes.substr(0, 3) != "\xEF\xBB\xBF") return false;
+    const std::string declared = declaredEncoding(bytes.substr(3));
+    return !declared.empty() && declared != "utf-8" && declared != "utf8";
+}
+
 bool onlyWhiteSpace(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return std::all_of(bytes.begin(), bytes.end(),
@@ -471,6 +527,15 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
         result.errorCode = QD_XML_E_MISSING_ROOT;
         result.reason = "The document has no document element";
         result.filepos = static_cast<LONG>(std::min<size_t>(bytes.size(), LONG_MAX));
+        return result;
+    }
+
+    if (markContradictsDeclaration(bytes)) {
+        result.errorCode = QD_XML_E_SYNTAX;
+        result.reason = "The byte-order mark says UTF-8 and the declaration another encoding";
+        result.line = 1;
+        result.linepos = 1;
+        result.filepos = 3;
         return result;
     }
 
@@ -499,7 +564,11 @@ ParseResult parseDocument(std::string_view bytes, const ParseSettings& settings)
     int options = XML_PARSE_NONET | XML_PARSE_COMPACT;
     if (settings.resolveExternals) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
     xmlCtxtUseOptions(ctxt, options);
+    // libxml2 reads an external parsed entity at its first reference only when it substitutes
+    // entities or validates; the validating option alone asks for the read, and validation stays off.
+    if (settings.resolveExternals) ctxt->options |= XML_PARSE_DTDVALID;
     ctxt->sax->serror = onError;
+    ctxt->sax->entityDecl = onEntityDecl;
     ctxt->sax->resolveEntity = resolveEntity;
     ctxt->sax->getParameterEntity = onParameterEntity;
     if (settings.dropWhiteSpace) {
