@@ -337,6 +337,9 @@ std::vector<HookCase> documents() {
         {"entity reference then white space", "<!DOCTYPE a [<!ENTITY e 'x'>]><a><b/>  &e;  <c/>  &e;</a>"},
         {"character references to white space", "<a><b>&#32;&#9;&#10;</b><c> &#32; </c><d>&#13;</d></a>"},
         {"cdata", "<a> <![CDATA[ ]]> <b><![CDATA[<x>]]></b>  <![CDATA[]]></a>"},
+        {"cdata sections parted by white space",
+         "<a><![CDATA[x]]> <![CDATA[y]]>\n\t\n<![CDATA[z]]>w<b><![CDATA[p]]>" + spaces +
+             "<![CDATA[q]]></b></a>"},
         {"comments and instructions between elements",
          "<?xml-stylesheet href='a.css'?><!--top--><a>\n<!-- c -->\n<?p data "
          "?>\n<b/><!---->\n<?q?>x<!--e--></a><!--end-->"},
