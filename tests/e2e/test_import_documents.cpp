@@ -115,6 +115,29 @@ TEST_F(ImportDocuments, EverySourceReportsADocumentWhoseDtdExpandsWithoutEnd) {
     }
 }
 
+// An external parsed entity's text and elements are imported where it is referenced, from every
+// source; one that cannot be read leaves its reference empty (a separator, as an empty internal entity
+// gives) and the rest of the document stands.
+TEST_F(ImportDocuments, ExternalEntityTextIsImportedFromEverySource) {
+    FileSource chapter("<q>Chapter</q> one");
+    const std::string doc = "<!DOCTYPE doc [<!ENTITY ch SYSTEM \"" + chapter.path() +
+                            "\"><!ENTITY gone SYSTEM \"" + chapter.path() +
+                            ".missing\">]>"
+                            "<doc><p>Before &ch; after</p><p>[&gone;]</p></doc>";
+    const std::vector<Para> expected = {
+        {"Before", "p"},
+        {"Chapter", "q"},
+        {"one after", "p"},
+        {"[ ]", "p"},
+    };
+    for (Source source : kAllSources) {
+        SCOPED_TRACE(e2e::sourceName(source));
+        Outcome outcome = e2e::importAs(source, doc);
+        ASSERT_EQ(outcome.code, ResultOk);
+        EXPECT_EQ(e2e::paragraphs(outcome.doc), expected);
+    }
+}
+
 TEST_F(ImportDocuments, TrailingPaddingIsLeftOutOfTheCount) {
     const std::string doc = "<doc><p>padded</p></doc>";
     for (Source source : {Source::Bytes, Source::Global, Source::File}) {
