@@ -22,6 +22,14 @@ inline StyleDefBase* addCharStyle(FmtObject& d, const std::u16string& name, Styl
     return listed;
 }
 
+// A character style that makes its text bold, and marks the weight as its own.
+inline StyleDefBase* addBoldCharStyle(FmtObject& d, const std::u16string& name) {
+    StyleDefBase* s = addCharStyle(d, name);
+    s->record().fontRecord.lfWeight = 700;
+    s->record().charPresence |= CharPresence::kWeight;
+    return s;
+}
+
 struct BlockFixture {
     FmtObject document{kFmtVersion};
     StyleDefBase* para = addParaStyle(document, u"p");

@@ -17,12 +17,7 @@ namespace {
 class TextBlockTest : public ::testing::Test, public BlockFixture {
   protected:
     void SetUp() override { block->newParagraph(para); }
-    StyleDefBase* bold(const std::u16string& name = u"b") {
-        StyleDefBase* s = addCharStyle(document, name);
-        s->record().fontRecord.lfWeight = 700;
-        s->record().charPresence |= CharPresence::kWeight;
-        return s;
-    }
+    StyleDefBase* bold(const std::u16string& name = u"b") { return addBoldCharStyle(document, name); }
 };
 
 TEST_F(TextBlockTest, LimitBounds) {
@@ -124,9 +119,7 @@ TEST_F(TextBlockTest, AppendsNothingOnlyWhereAnEmptyAppendChangesNothing) {
     for (const Case& c : cases) {
         BlockFixture f;
         f.block->newParagraph(f.para);
-        StyleDefBase* other = addCharStyle(f.document, u"o");
-        other->record().fontRecord.lfWeight = 700;
-        other->record().charPresence |= CharPresence::kWeight;
+        StyleDefBase* other = addBoldCharStyle(f.document, u"o");
         if (c.before == kSameStyle) f.block->append(u"x", f.para);
         if (c.before == kOtherStyle) f.block->append(u"x", other);
         if (c.before == kPastLimit) {
@@ -343,9 +336,7 @@ TEST_F(TextBlockTest, StylesChangedBetweenAppendsEnterTheirNewFonts) {
     for (const Case& c : cases) {
         BlockFixture f;
         f.block->newParagraph(f.para);
-        StyleDefBase* b = addCharStyle(f.document, u"b");
-        b->record().fontRecord.lfWeight = 700;
-        b->record().charPresence |= CharPresence::kWeight;
+        StyleDefBase* b = addBoldCharStyle(f.document, u"b");
         // Not marked present: the style's own font differs from the merged one, which is not italic yet.
         b->record().fontRecord.lfItalic = 1;
         b->record().fontRecord.lfHeight = -200;
@@ -680,12 +671,8 @@ TEST(TextBlockClear, AClearedBlockWritesAsANewOne) {
     struct Styled {
         FmtObject document{kFmtVersion};
         StyleDefBase* para = addParaStyle(document, u"p");
-        StyleDefBase* bold = addCharStyle(document, u"b");
+        StyleDefBase* bold = addBoldCharStyle(document, u"b");
         TextBlock* block = document.newTextBlock();
-        Styled() {
-            bold->record().fontRecord.lfWeight = 700;
-            bold->record().charPresence |= CharPresence::kWeight;
-        }
     };
     auto fill = [](Styled& s) {
         s.block->inTable = true;
